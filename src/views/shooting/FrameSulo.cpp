@@ -1,0 +1,706 @@
+#include "views/shooting/FrameSulo.h"
+
+#include <QCursor>
+#include <algorithm>
+#include <QDateTime>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "board/ComPort.h"
+#include "board/DeviceModule.h"
+#include "configuration/Configuration.h"
+#include "logging/Log.h"
+#include "views/common/Dialogs.h"
+#include "views/common/GuideLines.h"
+#include "views/widgets/ErrorHook.h"
+
+static void InitShootingArtwork() { Q_INIT_RESOURCE(shooting); }
+
+namespace {
+using K = TTakePictureConfigurationKind;
+
+TTavImageButton* MakeButton(QWidget* parent, const char* name, const QString& art, qreal x, qreal y, qreal w, qreal h,
+                            bool toggle = false) {
+  auto* button = new TTavImageButton(parent);
+  button->SetName(name);
+  button->SetBounds(x, y, w, h);
+  const QString base = ":/images/sulo/" + art;
+  button->BitmapDefault().LoadFromFile(base + ".svg");
+  button->BitmapMouseOver().LoadFromFile(base + "_over.svg");
+  button->BitmapPressed().LoadFromFile(base + "_pressed.svg");
+  if (toggle) {
+    button->BitmapSelected().LoadFromFile(base + "_selected.svg");
+    button->BitmapDisabled().LoadFromFile(base + "_disabled.svg");
+  }
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+TImage* MakeImage(QWidget* parent, const char* name, const QString& file, qreal x, qreal y, qreal w, qreal h) {
+  auto* image = new TImage(parent);
+  image->SetName(name);
+  image->SetBounds(x, y, w, h);
+  if (!file.isEmpty()) image->Bitmap().LoadFromFile(file);
+  return image;
+}
+
+// A white box holding a path edit, as the panel shows the overlay file and
+// the save folder.
+TEdit* MakePathField(QWidget* parent, const char* boxName, const char* editName, qreal x, qreal y, TRectangle*& box) {
+  box = new TRectangle(parent);
+  box->SetName(boxName);
+  box->SetBounds(x, y, 289, 30);
+  box->SetFillColor(Qt::white);
+  auto* edit = new TEdit(box);
+  edit->SetName(editName);
+  edit->SetAlign(TAlignLayout::Contents);
+  edit->SetTransparent(true);
+  edit->SetTextPadding(5);
+  edit->SetFontSize(12);
+  edit->SetFontColor(QColor(0x78, 0x78, 0x78));
+  return edit;
+}
+
+// A filled rectangle placed in design units; `hit` false lets the pointer
+// through to what lies beneath.
+TRectangle* MakeRectangle(QWidget* parent, const char* name, QRectF bounds, QColor fill, bool hit = true) {
+  auto* rectangle = new TRectangle(parent);
+  rectangle->SetName(name);
+  rectangle->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  rectangle->SetFillColor(fill);
+  rectangle->SetHitTest(hit);
+  return rectangle;
+}
+
+const QColor GuideColor(0x72, 0xCB, 0xD1);
+}  // namespace
+
+TFrameSulo::TFrameSulo(QWidget* owner) : TFrame(owner, "TFrameSulo", 1086, 644) {
+  static const bool artwork = (InitShootingArtwork(), true);
+  (void)artwork;
+  // 1. The controls. The content keeps its proportions; what it leaves at
+  // the sides continues the photo pane's black and the panel's grey.
+  auto* background = new TRectangle(this);
+  background->SetFillColor(QColor(0xEE, 0xF1, 0xF2));
+  background->SetAlign(TAlignLayout::Contents);
+  FPhotoSide = new TRectangle(background);
+  FPhotoSide->SetFillColor(Qt::black);
+  ScaledLayoutContent = new TFitScaledLayout(this);
+  ScaledLayoutContent->SetName("ScaledLayoutContent");
+  ScaledLayoutContent->SetOriginalSize(1086, 644);
+  ScaledLayoutContent->SetAlign(TAlignLayout::Client);
+
+  LayoutPhoto = new TLayout(ScaledLayoutContent);
+  LayoutPhoto->SetName("LayoutPhoto");
+  LayoutPhoto->SetBounds(0, 0, 543, 644);
+  RectanglePhotoBG = new TRectangle(LayoutPhoto);
+  RectanglePhotoBG->SetName("RectanglePhotoBG");
+  RectanglePhotoBG->SetFillColor(Qt::black);
+  RectanglePhotoBG->SetBounds(0, 0, 543, 644);
+
+  LayoutTackPicture = new TLayout(LayoutPhoto);
+  LayoutTackPicture->SetName("LayoutTackPicture");
+  LayoutTackPicture->SetBounds(0, 0, 543, 644);
+  ImageTakePicture = MakeImage(LayoutTackPicture, "ImageTakePicture", QString(), 0, 0, 543, 644);
+  ImageTakePicture->hide();
+
+  LayoutLiveView = new TLayout(LayoutPhoto);
+  LayoutLiveView->SetName("LayoutLiveView");
+  LayoutLiveView->SetBounds(0, 0, 543, 644);
+  ImageLiveView = MakeImage(LayoutLiveView, "ImageLiveView", QString(), 0, 0, 543, 644);
+  ImageLiveView->OnMouseDown = [this](TControl* s, Qt::MouseButton b, Qt::KeyboardModifiers k, qreal x, qreal y) {
+    ImageLiveViewMouseDown(s, b, k, x, y);
+  };
+  ImageLiveView->OnMouseMove = [this](TControl* s, Qt::MouseButton b, Qt::KeyboardModifiers k, qreal x, qreal y) {
+    ImageLiveViewMouseMove(s, b, k, x, y);
+  };
+  ImageLiveView->OnMouseUp = [this](TControl* s, Qt::MouseButton b, Qt::KeyboardModifiers k, qreal x, qreal y) {
+    ImageLiveViewMouseUp(s, b, k, x, y);
+  };
+  ImageLeft = MakeImage(LayoutLiveView, "ImageLeft", ":/images/sulo/marker_left.svg", 60, 560, 66, 66);
+  ImageLeft->hide();
+  ImageRight = MakeImage(LayoutLiveView, "ImageRight", ":/images/sulo/marker_right.svg", 410, 560, 66, 66);
+  ImageRight->hide();
+
+  LayoutOverlay = new TLayout(LayoutPhoto);
+  LayoutOverlay->SetName("LayoutOverlay");
+  LayoutOverlay->SetBounds(0, 0, 543, 644);
+  LayoutOverlay->hide();
+  ImageOverlay = MakeImage(LayoutOverlay, "ImageOverlay", ":/images/sulo/overlay_placeholder.svg", 0, 0, 543, 644);
+  ImageOverlay->SetAlign(TAlignLayout::Top);
+  ImageOverlay->SetOpacity(0.6);
+
+  LayoutGrid = new TLayout(LayoutPhoto);
+  LayoutGrid->SetName("LayoutGrid");
+  LayoutGrid->SetAlign(TAlignLayout::Contents);
+  LayoutGrid->hide();
+  RectangleX = MakeRectangle(LayoutGrid, "RectangleX", {0, 321, 543, 1}, GuideColor, false);
+  RectangleY = MakeRectangle(LayoutGrid, "RectangleY", {271, 0, 1, 644}, GuideColor, false);
+  RectangleGridBG = new TRectangle(LayoutGrid);
+  RectangleGridBG->SetName("RectangleGridBG");
+  RectangleGridBG->SetFillColor(Qt::transparent);
+  RectangleGridBG->SetAlign(TAlignLayout::Contents);
+  RectangleGridBG->OnMouseDown = [this](TControl* s, Qt::MouseButton b, Qt::KeyboardModifiers k, qreal x, qreal y) {
+    RectangleGridBGMouseDown(s, b, k, x, y);
+  };
+  RectangleGridBG->OnMouseMove = [this](TControl* s, Qt::MouseButton b, Qt::KeyboardModifiers k, qreal x, qreal y) {
+    RectangleGridBGMouseMove(s, b, k, x, y);
+  };
+  RectangleGridBG->OnMouseUp = [this](TControl* s, Qt::MouseButton b, Qt::KeyboardModifiers k, qreal x, qreal y) {
+    RectangleGridBGMouseUp(s, b, k, x, y);
+  };
+
+  LayoutFunction = new TLayout(ScaledLayoutContent);
+  LayoutFunction->SetName("LayoutFunction");
+  LayoutFunction->SetBounds(543, 0, 543, 644);
+  RectangleFunctionBG = new TRectangle(LayoutFunction);
+  RectangleFunctionBG->SetName("RectangleFunctionBG");
+  RectangleFunctionBG->SetFillColor(QColor(0xEE, 0xF1, 0xF2));
+  RectangleFunctionBG->SetAlign(TAlignLayout::Contents);
+  QWidget* panel = RectangleFunctionBG;
+  ImageFunctionTitle = MakeImage(panel, "ImageFunctionTitle", ":/images/sulo/function_title.svg", 96, 32, 357, 450);
+  ImageFunctionTitle->SetHitTest(false);
+  ImageOverlayOff = MakeImage(panel, "ImageOverlayOff", ":/images/sulo/overlay_off.svg", 192, 32, 69, 18);
+  ImageOverlayOff->SetOpacity(0.6);
+  ImageOverlayOff->setCursor(Qt::PointingHandCursor);
+  ImageOverlayOff->OnClick = [this](TControl* s) { ImageOverlayOffClick(s); };
+  ImageOverlayOn = MakeImage(panel, "ImageOverlayOn", ":/images/sulo/overlay_on.svg", 192, 32, 69, 18);
+  ImageOverlayOn->hide();
+  ImageOverlayOn->setCursor(Qt::PointingHandCursor);
+  ImageOverlayOn->OnClick = [this](TControl* s) { ImageOverlayOnClick(s); };
+  EditOverlayImage = MakePathField(panel, "RectangleOverlayImage", "EditOverlayImage", 96, 56, RectangleOverlayImage);
+  TavImageButtonOverlayImageOpen = MakeButton(panel, "TavImageButtonOverlayImageOpen", "open", 393, 56, 60, 30);
+  TavImageButtonOverlayImageOpen->OnClick = [this](TControl* s) { TavImageButtonOverlayImageOpenClick(s); };
+  // The track bar's own frame is 306 wide; its thumb reaches 300 at the top value.
+  TFrameMyTrackBarOpacity = new TFrameMyTrackBar(panel);
+  TFrameMyTrackBarOpacity->SetName("TFrameMyTrackBarOpacity");
+  TFrameMyTrackBarOpacity->SetBounds(96, 136, 306, 27);
+  TFrameMyTrackBarOpacity->setEnabled(false);
+  RectangleOpacityBG = new TRectangle(panel);
+  RectangleOpacityBG->SetName("RectangleOpacityBG");
+  RectangleOpacityBG->SetBounds(408, 136, 45, 27);
+  RectangleOpacityBG->SetFillColor(Qt::white);
+  RectangleOpacityBG->SetStrokeColor(QColor(0x78, 0x78, 0x78));
+  LabelOpacityValue = new TLabel(RectangleOpacityBG);
+  LabelOpacityValue->SetName("LabelOpacityValue");
+  LabelOpacityValue->SetAlign(TAlignLayout::Contents);
+  LabelOpacityValue->SetTextAlign(Qt::AlignCenter);
+  LabelOpacityValue->SetFontColor(QColor(0x78, 0x78, 0x78));
+  LabelOpacityValue->SetText("60%");
+  TavImageButtonGuide = MakeButton(panel, "TavImageButtonGuide", "guide", 96, 212, 117, 42, true);
+  TavImageButtonGuide->OnClick = [this](TControl* s) { TavImageButtonGuideClick(s); };
+  TavImageButtonZoom = MakeButton(panel, "TavImageButtonZoom", "zoom", 216, 212, 117, 42, true);
+  TavImageButtonZoom->OnClick = [this](TControl* s) { TavImageButtonZoomClick(s); };
+  TavImageButtonFlip = MakeButton(panel, "TavImageButtonFlip", "flip", 336, 212, 117, 42, true);
+  TavImageButtonFlip->OnClick = [this](TControl* s) { TavImageButtonFlipClick(s); };
+  TavImageButtonFocusLeftDouble = MakeButton(panel, "TavImageButtonFocusLeftDouble", "focus_left_double", 96, 296, 87, 36);
+  TavImageButtonFocusLeftDouble->OnClick = [this](TControl* s) { TavImageButtonFocusLeftDoubleClick(s); };
+  TavImageButtonFocusLeft = MakeButton(panel, "TavImageButtonFocusLeft", "focus_left", 186, 296, 87, 36);
+  TavImageButtonFocusLeft->OnClick = [this](TControl* s) { TavImageButtonFocusLeftClick(s); };
+  TavImageButtonFocusRight = MakeButton(panel, "TavImageButtonFocusRight", "focus_right", 276, 296, 87, 36);
+  TavImageButtonFocusRight->OnClick = [this](TControl* s) { TavImageButtonFocusRightClick(s); };
+  TavImageButtonFocusRightDouble = MakeButton(panel, "TavImageButtonFocusRightDouble", "focus_right_double", 366, 296, 87, 36);
+  TavImageButtonFocusRightDouble->OnClick = [this](TControl* s) { TavImageButtonFocusRightDoubleClick(s); };
+  EditSaveLocation = MakePathField(panel, "RectangleSaveLocation", "EditSaveLocation", 96, 401, RectangleSaveLocation);
+  TavImageButtonSaveLocationSelect = MakeButton(panel, "TavImageButtonSaveLocationSelect", "open", 393, 401, 60, 30);
+  TavImageButtonSaveLocationSelect->OnClick = [this](TControl* s) { TavImageButtonSaveLocationSelectClick(s); };
+  TavImageButtonShoot = MakeButton(panel, "TavImageButtonShoot", "shoot", 96, 472, 357, 93);
+  TavImageButtonShoot->OnClick = [this](TControl* s) { TavImageButtonShootClick(s); };
+
+  RectangleDisableBG = new TRectangle(ScaledLayoutContent);
+  RectangleDisableBG->SetName("RectangleDisableBG");
+  RectangleDisableBG->SetBounds(543, 0, 543, 644);
+  RectangleDisableBG->SetFillColor(QColor(0x4C, 0x4C, 0x4C));
+  RectangleDisableBG->SetOpacity(0.3);
+  RectangleDisableBG->hide();
+
+  TimerStop = new TTimer(this);
+  TimerStop->SetEnabled(false);
+  TimerStop->SetInterval(470);
+  TimerShoot = new TTimer(this);
+  TimerShoot->SetEnabled(false);
+  TimerShoot->SetInterval(1000);
+  TimerDown = new TTimer(this);
+  TimerDown->SetEnabled(false);
+  TimerDown->SetInterval(1000);
+  TimerUV = new TTimer(this);
+  TimerUV->SetEnabled(false);
+  TimerUV->SetInterval(1500);
+  TimerNoPicture = new TTimer(this);
+  TimerNoPicture->SetEnabled(false);
+  TimerNoPicture->SetInterval(NoPictureTimeoutMs);
+  TimerStop->OnTimer = [this](TTimer* t) { TimerStopTimer(t); };
+  TimerShoot->OnTimer = [this](TTimer* t) { TimerShootTimer(t); };
+  TimerDown->OnTimer = [this](TTimer* t) { TimerDownTimer(t); };
+  TimerUV->OnTimer = [this](TTimer* t) { TimerUVTimer(t); };
+  TimerNoPicture->OnTimer = [this](TTimer* t) { TimerNoPictureTimer(t); };
+  TimerPictureDue = new TTimer(this);
+  TimerPictureDue->SetEnabled(false);
+  TimerPictureDue->SetInterval(PictureDueMs);
+  TimerPictureDue->OnTimer = [this](TTimer* t) {
+    t->SetEnabled(false);
+    if (FShotState == TShotState::Running)
+      AbandonShot(QString::fromUtf8("카메라에서 사진을 받아오지 못했습니다. 다시 촬영하세요."));
+  };
+  TimerCameraWait = new TTimer(this);
+  TimerCameraWait->SetEnabled(false);
+  TimerCameraWait->SetInterval(CameraWaitMs);
+  TimerCameraWait->OnTimer = [this](TTimer* t) {
+    t->SetEnabled(false);
+    if (FShotState == TShotState::Running)
+      ShowNotice(QString::fromUtf8("카메라가 바빠서 촬영을 기다리고 있습니다. 잠시만 기다려 주세요."), TNotice::CameraWait);
+  };
+  TimerCameraRetry = new TTimer(this);
+  TimerCameraRetry->SetEnabled(false);
+  TimerCameraRetry->SetInterval(CameraRetryMs);
+  TimerCameraRetry->OnTimer = [this](TTimer*) { RetryCamera(); };
+
+  RectangleNotice = new TRectangle(LayoutPhoto);
+  RectangleNotice->SetName("RectangleNotice");
+  RectangleNotice->SetBounds(24, 24, 495, 64);
+  RectangleNotice->SetFillColor(QColor(0x32, 0x32, 0x32, 0xE6));
+  RectangleNotice->SetCornerRadius(6);
+  RectangleNotice->SetHitTest(false);
+  RectangleNotice->hide();
+  LabelNotice = new TLabel(RectangleNotice);
+  LabelNotice->SetName("LabelNotice");
+  LabelNotice->SetAlign(TAlignLayout::Contents);
+  LabelNotice->SetMargins(14, 0, 14, 0);
+  LabelNotice->SetFontColor(Qt::white);
+  LabelNotice->SetFontSize(15);
+  LabelNotice->SetTextAlign(Qt::AlignCenter);
+  RectangleProgressBG = MakeRectangle(LayoutPhoto, "RectangleProgressBG", {0, 638, 543, 6}, QColor(0xFF, 0xFF, 0xFF, 0x40), false);
+  RectangleProgressBG->hide();
+  RectangleProgress = MakeRectangle(RectangleProgressBG, "RectangleProgress", {0, 0, 0, 6}, GuideColor, false);
+  TimerNotice = new TTimer(this);
+  TimerNotice->SetEnabled(false);
+  TimerNotice->SetInterval(NoticeMs);
+  TimerNotice->OnTimer = [this](TTimer* t) {
+    t->SetEnabled(false);
+    // A notice about the live view stays while the live view is missing.
+    if (FNotice != TNotice::LiveView) RectangleNotice->hide();
+  };
+
+  FLiveMarks.Left = ImageLeft->Bitmap().Image();
+  FLiveMarks.Right = ImageRight->Bitmap().Image();
+  FLiveMarks.Width = FLiveMarks.Height = 66;
+  FLiveMarks.Offset = 50;
+  FPictureMarks = FLiveMarks;
+  FPictureMarks.Width = FPictureMarks.Height = 4 * 66;
+  FPictureMarks.Offset = 66;
+
+  // 2. to 4. The bus and the camera's handlers.
+  TNotificationCenter* center = TNotificationCenter::FInstance;
+  if (center) {
+    center->Add<ISettingChanged>(this);
+    center->Add<IMenuChangeListener>(this);
+    center->Add<ICameraControlListener>(this);
+    center->Add<IDeviceShutdown>(this);
+    center->Add<ICanon>(this);
+  }
+  if (TCanon* camera = Camera()) {
+    camera->SetOnLiveView([this](TCanon* s, TMemoryStream& m) { on_CameraLiveView(s, m); });
+    camera->SetOnTakePicture([this](TCanon* s, TMemoryStream& m) { on_CameraTakePicture(s, m); });
+    camera->SetOnDownloadProgress([this](TCanon* s, std::int32_t p) { on_DownloadProgress(s, p); });
+    camera->SetOnDownloadBegin([this](TCanon*) {
+      // The shutter went: the camera is no longer keeping the shot waiting.
+      TimerCameraWait->SetEnabled(false);
+      HideNotice(TNotice::CameraWait);
+    });
+    camera->SetOnDownloadEnd([this](TCanon*) {
+      RectangleProgressBG->hide();
+      // The picture follows its transfer at once; a transfer that failed
+      // brings none, and the shot need not wait out the full time-out.
+      if (FShotState == TShotState::Running) TimerPictureDue->SetEnabled(true);
+    });
+  }
+  if (center) center->Add<ISavePopupListener>(this);
+
+  // 5. The save folder.
+  if (TConfiguration::FInstance) EditSaveLocation->SetText(QString::fromStdString(TConfiguration::FInstance->General().SaveLocation));
+
+  // 6. The opacity bar at 60 before its handler is attached: the label keeps
+  // "60%" and the overlay 0.6 until the first drag.
+  TFrameMyTrackBarOpacity->SetMin(0);
+  TFrameMyTrackBarOpacity->SetMax(100);
+  TFrameMyTrackBarOpacity->SetValue(60);
+  TFrameMyTrackBarOpacity->OnValueChanged = [this](TFrameMyTrackBar* s) { on_OpacityValueChanged(s); };
+
+  // 7. and 8. Live view and the board's port. A port that cannot be opened
+  // ends the view's making: it leaves the bus and the camera first, so
+  // nothing points at a view that never was.
+  StartLiveView();
+  try {
+    Board([](TDeviceModule& m) { m.Open(); });
+  } catch (...) {
+    LeaveCamera();
+    LeaveBus();
+    throw;
+  }
+}
+
+void TFrameSulo::LeaveCamera() {
+  StopLiveView();
+  if (TCanon* camera = Camera()) {
+    camera->SetOnLiveView(nullptr);
+    camera->SetOnTakePicture(nullptr);
+    camera->SetOnDownloadProgress(nullptr);
+    camera->SetOnDownloadBegin(nullptr);
+    camera->SetOnDownloadEnd(nullptr);
+  }
+}
+
+void TFrameSulo::LeaveBus() {
+  if (TNotificationCenter* center = TNotificationCenter::FInstance) {
+    center->Remove<ISettingChanged>(this);
+    center->Remove<IMenuChangeListener>(this);
+    center->Remove<ICameraControlListener>(this);
+    center->Remove<ISavePopupListener>(this);
+    center->Remove<IDeviceShutdown>(this);
+    center->Remove<ICanon>(this);
+  }
+}
+
+TFrameSulo::~TFrameSulo() {
+  for (TTimer* timer : {TimerStop, TimerShoot, TimerDown, TimerUV, TimerNoPicture, TimerPictureDue, TimerCameraWait,
+                        TimerCameraRetry, TimerNotice})
+    timer->SetEnabled(false);
+  LeaveCamera();
+  // The last packets go out even when one of them fails. A failure is shown
+  // once the view is gone: a message box now would run the event loop inside
+  // this destructor, with the view still on the bus.
+  for (auto command : {+[](TDeviceModule& m) { m.LEDOff(); }, +[](TDeviceModule& m) { m.MotorDown(10); }}) {
+    try {
+      Board(command);
+    } catch (...) {
+      Trace("Shooting view closed with a board failure");
+      QTimer::singleShot(0, QCoreApplication::instance(), [error = std::current_exception()] { HandleError(error); });
+    }
+  }
+  Board([](TDeviceModule& m) { m.Close(); });
+  LeaveBus();
+}
+
+void TFrameSulo::resizeEvent(QResizeEvent* event) {
+  TFrame::resizeEvent(event);
+  // The content is centred, so the photo pane always ends at the middle.
+  FPhotoSide->SetBounds(0, 0, Width() / 2, Height());
+}
+
+TCanon* TFrameSulo::Camera() { return TGlobal::FInstance ? &TGlobal::FInstance->Canon() : nullptr; }
+
+TTakePictureConfiguration* TFrameSulo::Configuration(TTakePictureMode mode) {
+  return TConfiguration::FInstance ? TConfiguration::FInstance->GetTakePictureConfiguraion(mode) : nullptr;
+}
+
+void TFrameSulo::StartLiveView() {
+  if (TCanon* camera = Camera()) camera->StartLiveView();
+}
+
+void TFrameSulo::StopLiveView() {
+  if (TCanon* camera = Camera()) camera->StopLiveView();
+}
+
+// Mode and setting changes ---------------------------------------------------
+
+void TFrameSulo::SubMenuChanged(TTakePictureMode SubMenu) {
+  FMode = SubMenu;
+  ChangeTakePictureMode();
+}
+
+void TFrameSulo::SetLights(std::int32_t kind, std::int32_t brightness) {
+  Board([&](TDeviceModule& m) {
+    switch (kind) {
+      case 0:
+        m.LEDOff();
+        break;
+      case 1:
+        m.WhiteOn(brightness);
+        break;
+      case 2:
+        m.UVOn(brightness);
+        break;
+      case 3:
+        m.WarmWhiteOn(brightness);
+        break;
+      case 4:
+        m.WhiteAndWarmWhiteOn(brightness);
+        break;
+      case 5:
+        m.WhiteAndWarmWhiteAndUVOn(brightness);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void TFrameSulo::WritePictureStyle(std::int32_t colorTone, std::int32_t saturation, std::int32_t contrast,
+                                   std::int32_t sharpness) {
+  TCanon* camera = Camera();
+  if (!camera) return;
+  EdsPictureStyleDesc style = camera->GetPictureStyleDesc();
+  style.colorTone = colorTone;
+  style.saturation = saturation;
+  style.contrast = contrast;
+  style.sharpness = static_cast<EdsUInt32>(sharpness);
+  camera->SetPictureStyleDesc(style);
+}
+
+void TFrameSulo::ChangeTakePictureMode() {
+  TTakePictureConfiguration* cfg = Configuration(FMode);
+  FTakePictureConfiguration = cfg;
+  if (!cfg) return;
+  Trace("ChangeTakePictureMode : " + ModeName(FMode));
+  ApplyCameraSettings(*cfg);
+  SetLights(cfg->Lighting, cfg->LightingBrightness);
+  const std::int32_t location = cfg->MotorLocation;
+  const std::int32_t speed = cfg->MotorSpeed;
+  Board([&](TDeviceModule& m) {
+    if (location == MotorLocationUp)
+      m.MotorUp(speed);
+    else
+      m.MotorDown(speed);
+  });
+}
+
+void TFrameSulo::ApplyCameraSettings(const TTakePictureConfiguration& config) {
+  const TTakePictureConfiguration* cfg = &config;
+  if (TCanon* camera = Camera()) {
+    camera->SetPropValue(kEdsPropID_Tv, static_cast<EdsUInt32>(cfg->Shutter));
+    camera->SetPropValue(kEdsPropID_Av, static_cast<EdsUInt32>(cfg->Diaphragm));
+    camera->SetPropValue(kEdsPropID_ISOSpeed, static_cast<EdsUInt32>(cfg->ISO));
+    camera->SetPropValue(kEdsPropID_WhiteBalance, static_cast<EdsUInt32>(cfg->WhiteBalance));
+    camera->SetPropValue(kEdsPropID_ImageQuality, static_cast<EdsUInt32>(cfg->FileSize));
+    camera->SetWhiteBalanceShift(1, cfg->ColorGainG);
+    camera->SetWhiteBalanceShift(0, cfg->ColorGainB);
+    camera->SetPropValue(kEdsPropID_DriveMode, 0);
+  }
+  TimerShoot->SetInterval(cfg->ShutterDelay * 10);
+  WritePictureStyle(cfg->ColorTone, cfg->Saturation, cfg->Contrast, cfg->Sharpness);
+}
+
+void TFrameSulo::SettingChanged(ISetting* Setting) {
+  const std::int32_t v = Setting->GetValue();
+  TTakePictureConfiguration* cfg = Configuration(FMode);
+  const auto kind = static_cast<K>(static_cast<int>(Setting->GetKind()) % 128);
+  TCanon* camera = Camera();
+  // The kinds that are one camera property each.
+  static constexpr std::pair<K, EdsPropertyID> Properties[] = {
+      {K::Shutter, kEdsPropID_Tv},           {K::Diaphragm, kEdsPropID_Av},
+      {K::ISO, kEdsPropID_ISOSpeed},         {K::WhiteBalance, kEdsPropID_WhiteBalance},
+      {K::WhiteBalanceRevision, kEdsPropID_ColorTemperature}, {K::FileSize, kEdsPropID_ImageQuality}};
+  for (auto [k, id] : Properties)
+    if (k == kind) {
+      if (camera) camera->SetPropValue(id, static_cast<EdsUInt32>(v));
+      return;
+    }
+  switch (kind) {
+    case K::Lighting:
+      if (cfg) SetLights(v, cfg->LightingBrightness);
+      break;
+    case K::LightingBrightness:
+      if (cfg) SetLights(cfg->Lighting, v);
+      break;
+    case K::ColorGainG:
+      if (camera) camera->SetWhiteBalanceShift(1, v);
+      break;
+    case K::ColorGainB:
+      if (camera) camera->SetWhiteBalanceShift(0, v);
+      break;
+    case K::Hue:
+    case K::Saturation:
+    case K::Contrast:
+    case K::Sharpness:
+      if (cfg) {
+        std::int32_t tone = cfg->ColorTone, saturation = cfg->Saturation, contrast = cfg->Contrast,
+                     sharpness = cfg->Sharpness;
+        if (kind == K::Hue) tone = v;
+        if (kind == K::Saturation) saturation = v;
+        if (kind == K::Contrast) contrast = v;
+        if (kind == K::Sharpness) sharpness = v;
+        WritePictureStyle(tone, saturation, contrast, sharpness);
+      }
+      break;
+    default:  // Activation, ShutterDelay, MotorLocation, MotorSpeed, GuideX, GuideY: used later or not at all
+      break;
+  }
+}
+
+// Live view ------------------------------------------------------------------
+
+void TFrameSulo::on_CameraLiveView(TCanon*, TMemoryStream& Stream) {
+  ++FFramesSeen;
+  QImage& frame = FFrames[FNextFrame];
+  // A frame that cannot be decoded is skipped: the last one stays on screen.
+  if (!FComposer.Compose(Stream.Memory(), Stream.Size(), FLiveMarks, FFlipHorizontal, frame)) {
+    Trace("Live view frame skipped: not a picture");
+    // One bad frame goes unseen; a run of them freezes the picture, and the
+    // operator should know the live view is not what the camera sees now.
+    if (++FBadFrames == BadFramesNoticed)
+      ShowNotice(QString::fromUtf8("카메라의 라이브 뷰 화면이 손상되어 표시하지 못하고 있습니다. 카메라를 확인하세요."),
+                 TNotice::LiveView);
+    return;
+  }
+  ImageLiveView->Bitmap().SetImage(frame);
+  FNextFrame = 1 - FNextFrame;
+  FBadFrames = 0;
+  HideNotice(TNotice::LiveView);
+}
+
+// Overlay --------------------------------------------------------------------
+
+void TFrameSulo::TavImageButtonOverlayImageOpenClick(TControl*) {
+  const std::optional<std::string> file = Dialogs().OpenFile("", "JPEG Image File (*.jpg)");
+  if (!file) return;
+  setOverlayToggle(true);
+  EditOverlayImage->SetText(QString::fromStdString(*file));
+  TBitmap picture;
+  if (!picture.LoadFromFile(QString::fromStdString(*file)))
+    throw std::runtime_error("Unable to open the picture " + *file);
+  ImageOverlay->Bitmap().Assign(picture);
+}
+
+void TFrameSulo::ImageOverlayOffClick(TControl*) {
+  if (!EditOverlayImage->Text().isEmpty()) setOverlayToggle(true);
+}
+
+void TFrameSulo::ImageOverlayOnClick(TControl*) { setOverlayToggle(false); }
+
+void TFrameSulo::setOverlayToggle(bool flag) {
+  ImageOverlayOff->hide();
+  ImageOverlayOn->hide();
+  LayoutOverlay->setVisible(flag);
+  ImageOverlayOn->setVisible(flag);
+  ImageOverlayOff->setVisible(!flag);
+  TFrameMyTrackBarOpacity->setEnabled(flag);
+}
+
+void TFrameSulo::on_OpacityValueChanged(TFrameMyTrackBar* Sender) {
+  LabelOpacityValue->SetText(QString::number(Sender->Value()) + " %");
+  ImageOverlay->SetOpacity(Sender->Value() / 100.0);
+}
+
+// Guide lines ----------------------------------------------------------------
+
+void TFrameSulo::SetToggleLook(TTavImageButton* button, bool on) {
+  button->SetBitmapDefault(on ? button->BitmapSelected() : button->BitmapDisabled());
+}
+
+void TFrameSulo::TavImageButtonGuideClick(TControl*) {
+  FGridToggle = !FGridToggle;
+  SetToggleLook(TavImageButtonGuide, FGridToggle);
+  LayoutGrid->setVisible(LayoutGrid->isHidden());
+  if (!LayoutGrid->isHidden()) {
+    FTakePictureConfiguration = Configuration(FMode);
+    if (FTakePictureConfiguration) {
+      RectangleY->SetPosition(FTakePictureConfiguration->GuideX, RectangleY->Y());
+      RectangleX->SetPosition(RectangleX->X(), FTakePictureConfiguration->GuideY);
+    }
+  }
+}
+
+Qt::CursorShape TFrameSulo::getCursor(qreal X, qreal Y) const {
+  return GuideLineCursor(X, Y, RectangleY->X(), RectangleX->Y());
+}
+
+void TFrameSulo::RectangleGridBGMouseMove(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal X, qreal Y) {
+  if (!FGridYMove && !FGridXMove) setCursor(getCursor(X, Y));
+  if (FGridYMove) {
+    RectangleY->SetPosition(RectangleY->X() + X - FPositionOldX, RectangleY->Y());
+    FPositionOldX = static_cast<float>(X);
+  }
+  if (FGridXMove) {
+    RectangleX->SetPosition(RectangleX->X(), RectangleX->Y() + Y - FPositionOldY);
+    FPositionOldY = static_cast<float>(Y);
+  }
+}
+
+void TFrameSulo::RectangleGridBGMouseDown(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal X, qreal Y) {
+  const TGuideLineDrag drag = GuideLineDragFor(cursor().shape());
+  FGridYMove = FGridYMove || drag.Vertical;
+  FGridXMove = FGridXMove || drag.Horizontal;
+  FPositionOldX = static_cast<float>(X);
+  FPositionOldY = static_cast<float>(Y);
+}
+
+void TFrameSulo::RectangleGridBGMouseUp(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal X, qreal Y) {
+  setCursor(getCursor(X, Y));
+  FGridYMove = FGridXMove = false;
+  TTakePictureConfiguration* cfg = Configuration(FMode);
+  if (!cfg) return;
+  cfg->GuideX = static_cast<std::int32_t>(RectangleY->X());
+  cfg->GuideY = static_cast<std::int32_t>(RectangleX->Y());
+  TConfiguration::FInstance->Save();
+}
+
+// Zoom, mirror, focus, save folder ---------------------------------------------
+
+void TFrameSulo::TavImageButtonZoomClick(TControl*) {
+  TCanon* camera = Camera();
+  if (FIsZoom) {
+    if (camera) camera->Fit();
+    SetToggleLook(TavImageButtonZoom, false);
+  } else {
+    if (camera) {
+      camera->Zoom();
+      camera->SetZoomPosition(ZoomStart);
+    }
+    SetToggleLook(TavImageButtonZoom, true);
+  }
+  FIsZoom = !FIsZoom;
+}
+
+void TFrameSulo::ImageLiveViewMouseDown(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal X, qreal Y) {
+  if (!FIsZoom) return;
+  FLiveViewMouseDown = true;
+  FLiveViewMousePoint = ImageLiveView->LocalToAbsolute(QPointF(X, Y));
+  if (TCanon* camera = Camera()) FLiveViewZoomPosition = camera->GetZoomPosition();
+}
+
+void TFrameSulo::ImageLiveViewMouseMove(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal X, qreal Y) {
+  if (!FLiveViewMouseDown) return;
+  const QPointF p = ImageLiveView->LocalToAbsolute(QPointF(X, Y));
+  const auto dx = static_cast<EdsInt32>(p.x() - FLiveViewMousePoint.x());
+  const auto dy = static_cast<EdsInt32>(p.y() - FLiveViewMousePoint.y());
+  // The frame on screen is turned a quarter: screen down is the sensor's left.
+  EdsPoint position{FLiveViewZoomPosition.x - dy, FLiveViewZoomPosition.y + dx};
+  if (position.x < 0) position.x = 0;
+  if (position.y < 0) position.y = 0;
+  if (TCanon* camera = Camera()) camera->SetZoomPosition(position);
+}
+
+void TFrameSulo::ImageLiveViewMouseUp(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal, qreal) {
+  FLiveViewMouseDown = false;
+}
+
+void TFrameSulo::TavImageButtonFlipClick(TControl*) {
+  SetToggleLook(TavImageButtonFlip, !FFlipHorizontal);
+  FFlipHorizontal = !FFlipHorizontal;
+}
+
+void TFrameSulo::TavImageButtonFocusLeftDoubleClick(TControl*) {
+  if (TCanon* camera = Camera()) camera->Focus(kEdsEvfDriveLens_Near2);
+}
+
+void TFrameSulo::TavImageButtonFocusLeftClick(TControl*) {
+  if (TCanon* camera = Camera()) camera->Focus(kEdsEvfDriveLens_Near1);
+}
+
+void TFrameSulo::TavImageButtonFocusRightClick(TControl*) {
+  if (TCanon* camera = Camera()) camera->Focus(kEdsEvfDriveLens_Far1);
+}
+
+void TFrameSulo::TavImageButtonFocusRightDoubleClick(TControl*) {
+  if (TCanon* camera = Camera()) camera->Focus(kEdsEvfDriveLens_Far2);
+}
+
+void TFrameSulo::TavImageButtonSaveLocationSelectClick(TControl*) {
+  const std::optional<std::string> folder = Dialogs().SelectDirectory("Select save location");
+  if (!folder) return;
+  EditSaveLocation->SetText(QString::fromStdString(*folder));
+  if (TConfiguration::FInstance) {
+    TConfiguration::FInstance->General().SaveLocation = *folder;
+    TConfiguration::FInstance->Save();
+  }
+}
