@@ -5,10 +5,12 @@
 //
 // The caller owns the result buffers and the composer keeps its own scratch,
 // so that a steady live-view stream allocates nothing per frame: a frame of
-// the same size as the last one reuses `out`'s pixels, the decode buffer and
-// the scaled markers. The decode buffer grows to the largest picture composed
-// and stays (a frame after a picture fits in it); a 6000 x 4000 picture thus
-// costs its shown bitmap and one decoded bitmap. ReleaseBuffers gives them back.
+// the same size as the last one reuses `out`'s pixels, the decoder's strip
+// and the scaled markers. The picture is decoded a strip of rows at a time
+// and each strip turned straight into `out`, so no whole decoded bitmap is
+// ever held: a 6000 x 4000 picture costs its shown bitmap and one strip of
+// StripRows rows. The strip grows to the widest picture composed and stays;
+// ReleaseBuffers gives it back.
 //
 // Not thread-safe: one composer per thread (the UI thread owns the view's).
 // Nothing here blocks or raises; every failure is a `false`.
@@ -19,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class TStripDecoder;
 
 // Where and how large the two side markers are drawn on a turned picture.
 struct TPictureMarks {
@@ -41,11 +45,15 @@ class TPictureComposer {
   // (Offset, H-h-Offset)..(Offset+w, H-Offset), w x h = Width x Height, W x H the turned size),
   // then mirrors left to right when `mirror`. The result goes into `out`, whose buffer is reused
   // when its size and format already fit (no allocation per frame once the stream is steady).
-  // Returns false and leaves `out` untouched when the bytes are not a decodable JPEG (empty,
-  // truncated, corrupt, or claiming dimensions above MaxPixels).
+  // Returns false when the bytes are not a decodable JPEG (empty, truncated, corrupt, or claiming
+  // dimensions above MaxPixels). `out` then keeps its size, format and buffer, and its pixels too
+  // unless the damage lay inside the coded data after the first rows: those are composed straight
+  // into a reused buffer, so such a frame may leave it partly overwritten. A picture cut off
+  // anywhere is refused before a pixel is written.
   //
   // `out` is Format_RGB32. Its buffer is reused only when nothing else shares
-  // it (a copy handed elsewhere keeps its pixels); otherwise a new one is made.
+  // it (a copy handed elsewhere never sees a pixel change); otherwise a new
+  // one is made and replaces `out` only once the picture is whole.
   // Markers are scaled smoothly to Width x Height once and kept until their
   // images or size change; a null marker image is not drawn, and a marker
   // rectangle reaching past the picture is clipped.
@@ -57,11 +65,11 @@ class TPictureComposer {
   // On failure `out` is left empty.
   bool Encode(const QImage& image, int quality, std::vector<std::uint8_t>& out);
 
-  // Bytes the composer itself holds between calls: decode buffer, scaled
+  // Bytes the composer itself holds between calls: decoder's strip, scaled
   // markers and encode buffer (reserved at the codec's worst case, of which
   // only the encoded length is ever touched); the codec's own state not counted.
   std::size_t HeldBytes() const;
-  // Frees the decode and encode buffers, for when no frames are coming (the
+  // Frees the strip and the encode buffer, for when no frames are coming (the
   // shooting view closed); the next call makes them again.
   void ReleaseBuffers();
 
@@ -88,10 +96,14 @@ class TPictureComposer {
   static const QImage& Scaled(TScaledMark& cache, const QImage& source, int width, int height, bool mirrored);
   static void Blend(QImage& out, const QImage& mark, int x, int y);
 
-  TCodec FDecompressor;
+  // Rows decoded at a time: a strip of the widest camera picture stays within
+  // the second-level cache, and the turn works in tiles of this height.
+  static constexpr int StripRows = 32;
+
+  std::unique_ptr<TStripDecoder> FDecoder;
   TCodec FCompressor;
-  std::unique_ptr<std::uint32_t[]> FDecoded;
-  std::size_t FDecodedCapacity = 0;  // pixels
+  std::unique_ptr<std::uint32_t[]> FStrip;
+  std::size_t FStripCapacity = 0;  // pixels
   std::unique_ptr<unsigned char, TEncodedDeleter> FEncoded;
   std::size_t FEncodedCapacity = 0;  // bytes
   TScaledMark FLeft;
