@@ -1,8 +1,13 @@
 // The synthetic scene the simulated camera looks at, and its JPEG encoding.
 //
-// The scene lives in sensor coordinates (5184 x 3456): a lit face on a studio
-// backdrop, with asymmetric markers in three corners (so a quarter turn or a
-// mirror image is plain to see), fine skin texture and a checkerboard target
+// The scene is drawn in sensor coordinates (5184 x 3456) as the booth's camera
+// sees it: mounted on its side, so the upright scene (3456 wide, 5184 tall)
+// lies turned a quarter turn anticlockwise on the sensor, and the program's
+// quarter turn clockwise stands it up. Upright it is a lit face on a studio
+// backdrop, with asymmetric markers in three corners (red square top-left,
+// blue disc top-right, yellow arrow pointing up at the top centre: a wrong
+// turn or a mirror image is plain to see), fine skin texture, spots on the
+// skin that fluoresce under UV, and a checkerboard target at the bottom left
 // (so the x10 zoom and the focus are plain to see). Defocus softens every edge.
 #pragma once
 
@@ -14,6 +19,15 @@ namespace SimScene {
 constexpr double SensorWidth = 5184.0;
 constexpr double SensorHeight = 3456.0;
 
+// What the lights and the camera's settings make of the scene: each channel of
+// the neutrally lit scene is scaled by Gain, and the fluorescent spots add
+// Glow (pixel values at full spot coverage). The neutral look changes nothing.
+struct TLook {
+  float Gain[3] = {1, 1, 1};
+  float Glow[3] = {0, 0, 0};
+  friend bool operator==(const TLook&, const TLook&) = default;
+};
+
 struct TView {
   int Width = 0;         // output pixels
   int Height = 0;
@@ -22,6 +36,7 @@ struct TView {
   double Scale = 1;      // sensor units per output pixel
   int Defocus = 0;       // lens steps away from sharp focus
   bool Noise = false;    // add sensor grain (pictures)
+  TLook Look;
 };
 
 // RGB, 3 bytes per pixel, rows top to bottom.
