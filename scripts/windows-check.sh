@@ -12,13 +12,14 @@
 # uninstalls it silently under Wine. The libraries and their tests are built
 # for 32-bit Windows, the camera SDK's platform, as a compile and link check
 # only, and, when a 32-bit Qt is in the cache (scripts/windows-qt.sh), the
-# 32-bit program on the camera SDK's import library.
+# 32-bit program on the camera SDK's import library and with the simulated
+# camera.
 #
 # Ends with "N passed, M failed" (test cases and installer checks; a test
 # program that gives no result counts as one failure) and fails when M is not 0.
 #
 # Build folders: build-win-host (the Linux tools), build-win64, build-win32,
-# build-win32-edsdk; Qt and libjpeg-turbo for Windows come from
+# build-win32-edsdk, build-win32-sim; Qt and libjpeg-turbo for Windows come from
 # scripts/windows-qt.sh's cache. SULO_JOBS sets the build's parallel jobs
 # (default: 2).
 set -euo pipefail
@@ -29,6 +30,7 @@ host=$root/build-win-host
 win64=$root/build-win64
 win32=$root/build-win32
 win32edsdk=$root/build-win32-edsdk
+win32sim=$root/build-win32-sim
 
 # --- packages -------------------------------------------------------------
 packages=(
@@ -126,8 +128,10 @@ windows_build "$win32" i686 ""
 if kit32=$(windows_kit i686 --cached-only 2> /dev/null); then
   windows_build "$win32edsdk" i686 "$kit32" -DSULO_CAMERA=EDSDK --target sulo
   echo "32-bit program on the camera SDK: $(du -h "$win32edsdk/src/app/sulo.exe" | cut -f1) sulo.exe linked"
+  windows_build "$win32sim" i686 "$kit32" --target sulo
+  echo "32-bit program with the simulated camera: $(du -h "$win32sim/src/app/sulo.exe" | cut -f1) sulo.exe linked"
 else
-  echo "No 32-bit Qt for Windows in the cache (scripts/windows-qt.sh i686 builds it, about an hour): the 32-bit program is left out"
+  echo "No 32-bit Qt for Windows in the cache (scripts/windows-qt.sh i686 builds it, about an hour): the 32-bit programs are left out"
 fi
 echo "32-bit Windows: $(find "$win32/tests" -name '*_tests.exe' | wc -l) test programs compiled and linked (not run)"
 echo "== builds done ($(elapsed))"
@@ -155,12 +159,20 @@ trap 'exit 143' TERM INT
 # A silent port sorts before the board's, which ends the scan; the short
 # answer sorts after it and serves the read test.
 board_spec=(COM11=silent COM12=ack COM13=shortack)
-"$host/src/simulator/board/sulo_sim_boards" "$journal" "${board_spec[@]}" > "$boards" &
+# The boards the screens' tests bring are made on demand by the same program
+# (--control): each on a COM port of its own, mapped in the prefix's
+# dosdevices folder, which Wine reads when a port is opened.
+"$host/src/simulator/board/sulo_sim_boards" --control "$WINEPREFIX/dosdevices" "$journal" "${board_spec[@]}" \
+  > "$boards" &
 board_pid=$!
 for _ in $(seq 100); do grep -q '^ready$' "$boards" 2> /dev/null && break; sleep 0.1; done
 grep -q '^ready$' "$boards" || { echo "the simulated boards did not start"; exit 1; }
 while read -r name device; do
   [ "$name" = ready ] && break
+  if [ "$name" = control ]; then
+    SULO_TEST_BOARD_SERVER=$device
+    continue
+  fi
   # Wine maps a COM port to a device of ours this way, and lists it in the
   # serial-device map as well.
   wine reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "$device" /f > /dev/null 2>&1
@@ -169,7 +181,7 @@ done < "$boards"
 wineserver --kill > /dev/null 2>&1 || true
 wineserver --wait > /dev/null 2>&1 || true
 SULO_TEST_BOARDS=$(IFS=,; echo "${board_spec[*]}")
-export SULO_TEST_BOARDS
+export SULO_TEST_BOARDS SULO_TEST_BOARD_SERVER
 SULO_TEST_BOARD_JOURNAL=$(winepath -w "$journal" 2> /dev/null)
 export SULO_TEST_BOARD_JOURNAL
 
@@ -210,11 +222,9 @@ while read -r program; do
   fi
 done < <(find "$win64/tests" -name '*_tests.exe' | sort)
 
-# The programs of the Linux build that Windows does not get, named so that
-# none goes missing unnoticed.
-echo "Not built for Windows: views_tests, views_shooting_tests, views_shooting_fault_tests (their screens bring" \
-  "their own simulated board on a pseudo-terminal, which Windows does not have; the board's Windows side is" \
-  "covered by board_tests over the COM ports above)"
+# What of the Linux build's tests Windows does not get, named so that nothing
+# goes missing unnoticed.
+echo "Not built for Windows: the shell tests of app_tests that start a second instance with fork()"
 echo "== tests done ($(elapsed))"
 
 # --- the installer ------------------------------------------------------------

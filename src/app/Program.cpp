@@ -51,8 +51,8 @@ bool TProgram::Start() {
     Dialogs().ShowError("Sulo", "Sulo 가 이미 실행 중입니다.");
     return false;
   }
-  std::shared_ptr<const IPortDirectory> ports;
-  if (FOptions.SimulatedBoard) {
+  std::shared_ptr<const IPortDirectory> ports = FOptions.Ports;
+  if (!ports && FOptions.SimulatedBoard) {
     FSimBoard = std::make_unique<TSimulatedBoard>(FOptions.SimulatedBoardSilent);
     ports = FSimBoard->Ports();
   }

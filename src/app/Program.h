@@ -30,6 +30,9 @@ struct TProgramOptions {
   bool SimulatedBoard = true;
   // How the simulated board answers the probe (0: acknowledges, 1: silent).
   bool SimulatedBoardSilent = false;
+  // The ports the board module scans, when the caller brings the board (a
+  // test's own simulated board); null: as SimulatedBoard says.
+  std::shared_ptr<const IPortDirectory> Ports;
 };
 
 class TProgram {

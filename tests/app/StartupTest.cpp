@@ -11,9 +11,11 @@
 #include "app/QtDispatcher.h"
 #include "app/SimulatedBoard.h"
 #include "board/DeviceModule.h"
+#include "board/PortDirectory.h"
 #include "camera/Canon.h"
 #include "notification/NotificationCenter.h"
 #include "platform/SingleInstance.h"
+#include "simulator/board/SimBoard.h"
 #include "simulator/camera/SimCamera.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
@@ -38,19 +40,27 @@ class StartupFixture : public ::testing::Test {
   }
   void TearDown() override {
     Program.reset();
+    Board.reset();
     SimCamera::Reset();
   }
   void Start() {
+    if (!BringsItsOwnBoard()) {
+      // The program scans the machine's COM ports here: the test brings the
+      // board it would have brought, on a port of its own.
+      Board = std::make_unique<TSimBoard>("COM3", Options.SimulatedBoardSilent ? TSimBoardReply::Silent
+                                                                                  : TSimBoardReply::Ack);
+      auto ports = std::make_shared<TListedPortDirectory>();
+      ports->Add(Board->Name(), Board->DevicePath());
+      Options.Ports = ports;
+    }
     Program = std::make_unique<TProgram>(Dispatcher, Options);
     ASSERT_TRUE(Program->Start());
     ASSERT_TRUE(MainForm);
   }
   // Whether the program brings its own simulated board. On Windows it scans
   // the machine's COM ports instead, where the boards are whatever was mapped
-  // from outside, so the tests that expect its own board cannot run there.
+  // from outside.
   static bool BringsItsOwnBoard() { return TSimulatedBoard(false).Ports() != nullptr; }
-  static constexpr const char* NoOwnBoard =
-      "the program brings no simulated board of its own here: it scans the machine's COM ports";
 
   TFrameSaveLocation* SaveLocation() const {
     return MainForm ? qobject_cast<TFrameSaveLocation*>(MainForm->CurrentView("LayoutContent")) : nullptr;
@@ -72,13 +82,13 @@ class StartupFixture : public ::testing::Test {
   TTraceCapture Traces;
   TQtDispatcher Dispatcher;
   TProgramOptions Options;
+  std::unique_ptr<TSimBoard> Board;  // where the program brings none
   std::unique_ptr<TProgram> Program;
 };
 
 }  // namespace
 
 TEST_F(StartupFixture, BoardFoundLeadsToTheSaveLocationWithTheCameraConnected) {
-  if (!BringsItsOwnBoard()) GTEST_SKIP() << NoOwnBoard;
   Start();
   EXPECT_TRUE(WaitFor([&] { return Traces.Contains("TMainForm.Init"); }));
   TFrameSaveLocation* view = WaitForScanReport();
@@ -111,7 +121,6 @@ TEST_F(StartupFixture, BoardFoundLeadsToTheSaveLocationWithTheCameraConnected) {
 // The whole road of one shot through the real screens: start, scan, START,
 // the shoot button, the popup, Save, and the picture on disk.
 TEST_F(StartupFixture, OneShotFromStartToThePictureOnDisk) {
-  if (!BringsItsOwnBoard()) GTEST_SKIP() << NoOwnBoard;
   Start();
   TFrameSaveLocation* view = WaitForScanReport();
   ASSERT_TRUE(view);
@@ -158,7 +167,6 @@ TEST_F(StartupFixture, OneShotFromStartToThePictureOnDisk) {
 }
 
 TEST_F(StartupFixture, SilentBoardShowsTheBoardErrorAndLeavesTheCameraOff) {
-  if (!BringsItsOwnBoard()) GTEST_SKIP() << NoOwnBoard;
   Options.SimulatedBoardSilent = true;
   Start();
   TFrameSaveLocation* view = WaitForScanReport();
@@ -175,7 +183,6 @@ TEST_F(StartupFixture, SilentBoardShowsTheBoardErrorAndLeavesTheCameraOff) {
 }
 
 TEST_F(StartupFixture, MissingCameraShowsTheCameraError) {
-  if (!BringsItsOwnBoard()) GTEST_SKIP() << NoOwnBoard;
   SimCamera::SetCameraAttached(false);
   Start();
   TFrameSaveLocation* view = WaitForScanReport();
@@ -186,7 +193,6 @@ TEST_F(StartupFixture, MissingCameraShowsTheCameraError) {
 }
 
 TEST_F(StartupFixture, ClickingThroughTheSplashKeepsStartOffUntilTheScanReports) {
-  if (!BringsItsOwnBoard()) GTEST_SKIP() << NoOwnBoard;
   Start();
   ASSERT_TRUE(WaitFor([&] { return MainForm->CurrentView("LayoutContent") != nullptr; }));
   auto* splash = qobject_cast<TFrameSplash*>(MainForm->CurrentView("LayoutContent"));

@@ -1,14 +1,20 @@
-// A simulated controller board on a pseudo-terminal.
+// A simulated controller board.
 //
-// The board opens a pseudo-terminal pair and serves the far side on a thread
-// of its own: the program opens DevicePath() as its serial port. Incoming
-// bytes are cut into 7-byte packets (header 0xAA, trailer 0xBB, checksum of
-// bytes 0 to 4), skipping garbage and joining packets split across reads.
-// The probe is acknowledged (or not, see TSimBoardReply); light and motor
-// packets change the state a real board would have. Every packet is recorded
-// with a monotonic time stamp, and packets and state changes are traced.
-// The board speaks for the booth's lights in its process (SimLights.h): the
-// simulated camera's pictures show what its light packets switched on.
+// Where the system has pseudo-terminals the board opens a pair and serves the
+// far side on a thread of its own: the program opens DevicePath() as its
+// serial port. On Windows the board is served by a board server outside the
+// process (sulo_sim_boards --control, started by scripts/windows-check.sh), on
+// a pseudo-terminal that the Wine prefix maps to a COM port; the object here
+// then mirrors that board, so a test reads and steers it the same way.
+//
+// Incoming bytes are cut into 7-byte packets (header 0xAA, trailer 0xBB,
+// checksum of bytes 0 to 4), skipping garbage and joining packets split across
+// reads. The probe is acknowledged (or not, see TSimBoardReply); light and
+// motor packets change the state a real board would have. Every packet is
+// recorded with a monotonic time stamp of this process's clock, and packets
+// and state changes are traced. The board speaks for the booth's lights in its
+// process (SimLights.h): the simulated camera's pictures show what its light
+// packets switched on.
 //
 // Typical use:
 //   TSimBoard board("COM3");
@@ -16,16 +22,16 @@
 //   ... board.WaitForPackets(1, 5000); board.State().White ...
 #pragma once
 
-#include <termios.h>
-
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <termios.h>
+#endif
 
 // How the board answers the probe.
 enum class TSimBoardReply {
@@ -46,6 +52,7 @@ struct TSimBoardState {
   TSimMotor Motor = TSimMotor::Stopped;
   std::uint8_t SpeedCode = 0;  // of the running move; 0 when stopped
   std::uint8_t Duration = 0;   // of the last timed move, hundredths of a second
+  friend bool operator==(const TSimBoardState&, const TSimBoardState&) = default;
 };
 
 struct TSimBoardPacket {
@@ -57,14 +64,16 @@ class TSimBoard {
  public:
   static constexpr int LateReplyMs = 2500;
 
+  // Throws std::system_error when no board can be made (no pseudo-terminal, or
+  // on Windows no board server to reach).
   explicit TSimBoard(std::string name = "SIM", TSimBoardReply reply = TSimBoardReply::Ack);
   ~TSimBoard();
   TSimBoard(const TSimBoard&) = delete;
   TSimBoard& operator=(const TSimBoard&) = delete;
 
-  const std::string& Name() const { return FName; }
+  const std::string& Name() const;
   // The serial device the program opens.
-  const std::string& DevicePath() const { return FDevicePath; }
+  const std::string& DevicePath() const;
 
   void SetReply(TSimBoardReply reply);
 
@@ -75,8 +84,10 @@ class TSimBoard {
   // Bytes skipped while looking for the next packet.
   std::size_t GarbageBytes() const;
   TSimBoardState State() const;
+#ifndef _WIN32
   // The line settings the program left on the port.
   termios LineSettings() const;
+#endif
 
   // Sends raw bytes to the program, as if the board had spoken unasked.
   void Send(const std::vector<std::uint8_t>& bytes);
@@ -88,32 +99,8 @@ class TSimBoard {
   // sent, as on a board that has hung with its input full.
   void Stall(bool stalled);
 
+  class TImpl;
+
  private:
-  void Serve();
-  void Take(const std::uint8_t* bytes, std::size_t count);
-  void Handle(const std::array<std::uint8_t, 7>& packet);
-  void Answer(const std::vector<std::uint8_t>& bytes);
-  void SetMotor(TSimMotor motor, std::uint8_t speed, const char* why);
-
-  using Clock = std::chrono::steady_clock;
-  std::string FName;
-  std::string FDevicePath;
-  int FMaster = -1;
-  int FSlave = -1;  // held open so the far side never sees a hang-up between openers
-  int FWake[2] = {-1, -1};
-
-  mutable std::mutex FLock;
-  mutable std::condition_variable FArrived;
-  TSimBoardReply FReply;
-  std::vector<TSimBoardPacket> FPackets;
-  std::vector<std::uint8_t> FPending;  // bytes not yet making a whole packet
-  std::size_t FGarbage = 0;
-  TSimBoardState FState;
-  Clock::time_point FTimedEnd{};
-  std::vector<std::uint8_t> FLateReply;
-  Clock::time_point FLateDue{};
-  bool FQuit = false;
-  bool FVanish = false;
-  std::uint64_t FLights = 0;  // the token it speaks for the lights with
-  std::thread FThread;
+  std::unique_ptr<TImpl> F;
 };

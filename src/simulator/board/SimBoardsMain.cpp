@@ -1,10 +1,15 @@
-// sulo_sim_boards JOURNAL NAME=REPLY...
+// sulo_sim_boards [--control DOSDEVICES] JOURNAL NAME=REPLY...
 //
 // Simulated controller boards for programs that run outside this process:
 // the Windows build's tests under Wine reach them as COM ports that the test
 // run maps to the boards' pseudo-terminals. Each REPLY is how that board
 // answers the probe: ack, silent, wrongchecksum, shortack, lateack or
 // ackwithextra.
+//
+// With --control it also serves boards made on demand (SimBoardServer.h) to
+// the tests of the Windows build, mapping each to a COM port of the Wine
+// prefix whose dosdevices folder is DOSDEVICES, and prints "control PORT"
+// (the loopback port to connect to) first.
 //
 // Prints "NAME DEVICE" for every board, then "ready", and serves until it is
 // terminated (or its parent ends). Every packet a board receives is appended
@@ -20,28 +25,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "simulator/board/SimBoard.h"
+#include "simulator/board/SimBoardServer.h"
+#include "simulator/board/SimBoardWire.h"
 
 namespace {
 
 std::atomic<bool> gQuit{false};
 
 void Quit(int) { gQuit = true; }
-
-const std::map<std::string, TSimBoardReply> Replies = {
-    {"ack", TSimBoardReply::Ack},
-    {"silent", TSimBoardReply::Silent},
-    {"wrongchecksum", TSimBoardReply::WrongChecksum},
-    {"shortack", TSimBoardReply::ShortAck},
-    {"lateack", TSimBoardReply::LateAck},
-    {"ackwithextra", TSimBoardReply::AckWithExtra},
-};
 
 std::string Speed(const termios& tio) {
   switch (cfgetospeed(&tio)) {
@@ -78,29 +75,32 @@ std::string Mode(const termios& tio) {
   return cooked ? "cooked" : "raw";
 }
 
-std::string Hex(const std::array<std::uint8_t, 7>& bytes) {
-  std::string text;
-  char cell[3];
-  for (std::uint8_t b : bytes) {
-    std::snprintf(cell, sizeof cell, "%02X", b);
-    text += cell;
-  }
-  return text;
-}
+std::string Hex(const std::array<std::uint8_t, 7>& bytes) { return SimBoardWire::Hex(bytes.data(), bytes.size()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s JOURNAL NAME=REPLY...\n", argv[0]);
+  std::string dosdevices;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--control") {
+    dosdevices = argv[2];
+    first = 3;
+  }
+  if (argc < first + 2) {
+    std::fprintf(stderr, "usage: %s [--control DOSDEVICES] JOURNAL NAME=REPLY...\n", argv[0]);
     return 2;
   }
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   ::signal(SIGTERM, Quit);
   ::signal(SIGINT, Quit);
-  std::FILE* journal = std::fopen(argv[1], "a");
+  std::unique_ptr<TSimBoardServer> server;
+  if (!dosdevices.empty()) {
+    server = std::make_unique<TSimBoardServer>(dosdevices);
+    std::printf("control %d\n", server->Port());
+  }
+  std::FILE* journal = std::fopen(argv[first], "a");
   if (!journal) {
-    std::perror(argv[1]);
+    std::perror(argv[first]);
     return 1;
   }
   struct TServed {
@@ -108,15 +108,15 @@ int main(int argc, char** argv) {
     std::size_t Written = 0;
   };
   std::vector<TServed> boards;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     const std::string entry = argv[i];
     const auto eq = entry.find('=');
-    const auto reply = eq == std::string::npos ? Replies.end() : Replies.find(entry.substr(eq + 1));
-    if (reply == Replies.end()) {
+    const auto reply = eq == std::string::npos ? std::nullopt : SimBoardWire::ReplyOf(entry.substr(eq + 1));
+    if (!reply) {
       std::fprintf(stderr, "%s: not NAME=REPLY with a known reply\n", argv[i]);
       return 2;
     }
-    boards.push_back({std::make_unique<TSimBoard>(entry.substr(0, eq), reply->second), 0});
+    boards.push_back({std::make_unique<TSimBoard>(entry.substr(0, eq), *reply), 0});
     std::printf("%s %s\n", boards.back().Board->Name().c_str(), boards.back().Board->DevicePath().c_str());
   }
   std::printf("ready\n");

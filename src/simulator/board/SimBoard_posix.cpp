@@ -1,3 +1,4 @@
+// The simulated board on a pseudo-terminal of this process.
 #include "simulator/board/SimBoard.h"
 
 #include <fcntl.h>
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -47,7 +51,67 @@ const TBytes Ack = {0xAA, 0xAC, 0x00, 0x00, 0x00, 0x56, 0xBB};
 
 }  // namespace
 
-TSimBoard::TSimBoard(std::string name, TSimBoardReply reply) : FName(std::move(name)), FReply(reply) {
+class TSimBoard::TImpl {
+ public:
+  TImpl(std::string name, TSimBoardReply reply);
+  ~TImpl();
+
+  void SetReply(TSimBoardReply reply);
+  std::vector<TSimBoardPacket> Packets() const;
+  bool WaitForPackets(std::size_t count, int timeoutMs) const;
+  std::size_t GarbageBytes() const;
+  TSimBoardState State() const;
+  termios LineSettings() const;
+  void Send(const std::vector<std::uint8_t>& bytes);
+  void Vanish();
+  void Stall(bool stalled);
+
+  std::string FName;
+  std::string FDevicePath;
+
+ private:
+  void Serve();
+  void Take(const std::uint8_t* bytes, std::size_t count);
+  void Handle(const std::array<std::uint8_t, 7>& packet);
+  void Answer(const std::vector<std::uint8_t>& bytes);
+  void SetMotor(TSimMotor motor, std::uint8_t speed, const char* why);
+
+  using Clock = std::chrono::steady_clock;
+  int FMaster = -1;
+  int FSlave = -1;  // held open so the far side never sees a hang-up between openers
+  int FWake[2] = {-1, -1};
+
+  mutable std::mutex FLock;
+  mutable std::condition_variable FArrived;
+  TSimBoardReply FReply;
+  std::vector<TSimBoardPacket> FPackets;
+  std::vector<std::uint8_t> FPending;  // bytes not yet making a whole packet
+  std::size_t FGarbage = 0;
+  TSimBoardState FState;
+  Clock::time_point FTimedEnd{};
+  std::vector<std::uint8_t> FLateReply;
+  Clock::time_point FLateDue{};
+  bool FQuit = false;
+  bool FVanish = false;
+  std::uint64_t FLights = 0;  // the token it speaks for the lights with
+  std::thread FThread;
+};
+
+TSimBoard::TSimBoard(std::string name, TSimBoardReply reply) : F(std::make_unique<TImpl>(std::move(name), reply)) {}
+TSimBoard::~TSimBoard() = default;
+const std::string& TSimBoard::Name() const { return F->FName; }
+const std::string& TSimBoard::DevicePath() const { return F->FDevicePath; }
+void TSimBoard::SetReply(TSimBoardReply reply) { F->SetReply(reply); }
+std::vector<TSimBoardPacket> TSimBoard::Packets() const { return F->Packets(); }
+bool TSimBoard::WaitForPackets(std::size_t count, int timeoutMs) const { return F->WaitForPackets(count, timeoutMs); }
+std::size_t TSimBoard::GarbageBytes() const { return F->GarbageBytes(); }
+TSimBoardState TSimBoard::State() const { return F->State(); }
+termios TSimBoard::LineSettings() const { return F->LineSettings(); }
+void TSimBoard::Send(const std::vector<std::uint8_t>& bytes) { F->Send(bytes); }
+void TSimBoard::Vanish() { F->Vanish(); }
+void TSimBoard::Stall(bool stalled) { F->Stall(stalled); }
+
+TSimBoard::TImpl::TImpl(std::string name, TSimBoardReply reply) : FName(std::move(name)), FReply(reply) {
   FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (FMaster < 0) Fail("posix_openpt");
   char path[128];
@@ -74,7 +138,7 @@ TSimBoard::TSimBoard(std::string name, TSimBoardReply reply) : FName(std::move(n
   FThread = std::thread([this] { Serve(); });
 }
 
-TSimBoard::~TSimBoard() {
+TSimBoard::TImpl::~TImpl() {
   {
     std::lock_guard guard(FLock);
     FQuit = true;
@@ -89,44 +153,44 @@ TSimBoard::~TSimBoard() {
   ::close(FWake[1]);
 }
 
-void TSimBoard::SetReply(TSimBoardReply reply) {
+void TSimBoard::TImpl::SetReply(TSimBoardReply reply) {
   std::lock_guard guard(FLock);
   FReply = reply;
 }
 
-std::vector<TSimBoardPacket> TSimBoard::Packets() const {
+std::vector<TSimBoardPacket> TSimBoard::TImpl::Packets() const {
   std::lock_guard guard(FLock);
   return FPackets;
 }
 
-bool TSimBoard::WaitForPackets(std::size_t count, int timeoutMs) const {
+bool TSimBoard::TImpl::WaitForPackets(std::size_t count, int timeoutMs) const {
   std::unique_lock lock(FLock);
   return FArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FPackets.size() >= count; });
 }
 
-std::size_t TSimBoard::GarbageBytes() const {
+std::size_t TSimBoard::TImpl::GarbageBytes() const {
   std::lock_guard guard(FLock);
   return FGarbage;
 }
 
-TSimBoardState TSimBoard::State() const {
+TSimBoardState TSimBoard::TImpl::State() const {
   std::lock_guard guard(FLock);
   return FState;
 }
 
-termios TSimBoard::LineSettings() const {
+termios TSimBoard::TImpl::LineSettings() const {
   termios tio{};
   std::lock_guard guard(FLock);
   if (FSlave >= 0) ::tcgetattr(FSlave, &tio);
   return tio;
 }
 
-void TSimBoard::Send(const std::vector<std::uint8_t>& bytes) {
+void TSimBoard::TImpl::Send(const std::vector<std::uint8_t>& bytes) {
   std::lock_guard guard(FLock);
   if (FMaster >= 0) Answer(bytes);
 }
 
-void TSimBoard::Vanish() {
+void TSimBoard::TImpl::Vanish() {
   {
     std::lock_guard guard(FLock);
     if (FVanish) return;
@@ -142,7 +206,7 @@ void TSimBoard::Vanish() {
   Trace("SimBoard " + FName + " vanished");
 }
 
-void TSimBoard::Stall(bool stalled) {
+void TSimBoard::TImpl::Stall(bool stalled) {
   std::lock_guard guard(FLock);
   if (FSlave < 0) return;
   // Output stopped on the terminal holds whatever the program writes to it.
@@ -150,7 +214,7 @@ void TSimBoard::Stall(bool stalled) {
   Trace("SimBoard " + FName + (stalled ? " stalled" : " taking bytes again"));
 }
 
-void TSimBoard::Serve() {
+void TSimBoard::TImpl::Serve() {
   TLog::SetThreadName("sim-board");
   std::uint8_t buffer[256];
   bool deaf = false;  // the line failed: only the owner's signal is awaited
@@ -188,7 +252,7 @@ void TSimBoard::Serve() {
   }
 }
 
-void TSimBoard::Take(const std::uint8_t* bytes, std::size_t count) {
+void TSimBoard::TImpl::Take(const std::uint8_t* bytes, std::size_t count) {
   std::lock_guard guard(FLock);
   FPending.insert(FPending.end(), bytes, bytes + count);
   const std::size_t garbageBefore = FGarbage;
@@ -215,7 +279,7 @@ void TSimBoard::Take(const std::uint8_t* bytes, std::size_t count) {
   FPending.erase(FPending.begin(), FPending.begin() + std::ptrdiff_t(start));
 }
 
-void TSimBoard::Handle(const TBytes& packet) {
+void TSimBoard::TImpl::Handle(const TBytes& packet) {
   FPackets.push_back({packet, Clock::now()});
   FArrived.notify_all();
   Trace("SimBoard " + FName + " <- " + Hex(packet.data(), packet.size()));
@@ -267,12 +331,12 @@ void TSimBoard::Handle(const TBytes& packet) {
   }
 }
 
-void TSimBoard::Answer(const std::vector<std::uint8_t>& bytes) {
+void TSimBoard::TImpl::Answer(const std::vector<std::uint8_t>& bytes) {
   Trace("SimBoard " + FName + " -> " + Hex(bytes.data(), bytes.size()));
   (void)!::write(FMaster, bytes.data(), bytes.size());
 }
 
-void TSimBoard::SetMotor(TSimMotor motor, std::uint8_t speed, const char* why) {
+void TSimBoard::TImpl::SetMotor(TSimMotor motor, std::uint8_t speed, const char* why) {
   FState.Motor = motor;
   FState.SpeedCode = speed;
   Trace("SimBoard " + FName + " motor : " + MotorName(motor) + ", speed " + std::to_string(speed) + " (" + why + ")");

@@ -1,0 +1,228 @@
+#include "simulator/board/SimBoardServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <sstream>
+#include <system_error>
+
+#include "logging/Log.h"
+#include "simulator/board/SimBoard.h"
+#include "simulator/board/SimBoardWire.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+// Lines from a socket; false at its end.
+class TLines {
+ public:
+  explicit TLines(int fd) : FFd(fd) {}
+  bool Next(std::string& line) {
+    for (;;) {
+      const auto end = FBuffer.find('\n');
+      if (end != std::string::npos) {
+        line.assign(FBuffer, 0, end);
+        FBuffer.erase(0, end + 1);
+        return true;
+      }
+      char chunk[4096];
+      const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      FBuffer.append(chunk, std::size_t(n));
+    }
+  }
+
+ private:
+  int FFd;
+  std::string FBuffer;
+};
+
+}  // namespace
+
+struct TSimBoardServer::TConnection {
+  int Socket = -1;
+  std::atomic<bool> Done{false};
+  std::thread Thread;
+};
+
+TSimBoardServer::TSimBoardServer(std::string dosdevices) : FDosDevices(std::move(dosdevices)) {
+  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (FListener < 0) Fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(FListener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(FListener, 16) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+      ::pipe2(FWake, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(FListener);
+    errno = error;
+    Fail("board server");
+  }
+  FPort = ntohs(address.sin_port);
+  FAcceptor = std::thread([this] { Accept(); });
+}
+
+TSimBoardServer::~TSimBoardServer() {
+  FQuit = true;
+  const char wake = 1;
+  (void)!::write(FWake[1], &wake, 1);
+  if (FAcceptor.joinable()) FAcceptor.join();
+  {
+    std::lock_guard guard(FLock);
+    for (auto& c : FConnections) ::shutdown(c->Socket, SHUT_RDWR);
+  }
+  for (auto& c : FConnections)
+    if (c->Thread.joinable()) c->Thread.join();
+  ::close(FListener);
+  ::close(FWake[0]);
+  ::close(FWake[1]);
+}
+
+void TSimBoardServer::Accept() {
+  TLog::SetThreadName("board-server");
+  while (!FQuit) {
+    pollfd fds[2] = {{FListener, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    const int socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0) continue;
+    std::lock_guard guard(FLock);
+    // Connections that have ended are joined here, so a long run of tests
+    // does not gather threads.
+    for (auto it = FConnections.begin(); it != FConnections.end();) {
+      if ((*it)->Done) {
+        (*it)->Thread.join();
+        it = FConnections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto connection = std::make_unique<TConnection>();
+    connection->Socket = socket;
+    TConnection& c = *connection;
+    FConnections.push_back(std::move(connection));
+    c.Thread = std::thread([this, &c] {
+      Serve(c);
+      ::close(c.Socket);
+      c.Done = true;
+    });
+  }
+}
+
+std::string TSimBoardServer::MapPort(const std::string& device, std::string& link) {
+  std::lock_guard guard(FLock);
+  for (int tries = 0; tries <= LastPort - FirstPort; ++tries) {
+    const int number = FNextPort;
+    FNextPort = FNextPort == LastPort ? FirstPort : FNextPort + 1;
+    link = FDosDevices + "/com" + std::to_string(number);
+    struct stat existing;
+    if (::lstat(link.c_str(), &existing) == 0) continue;
+    if (::symlink(device.c_str(), link.c_str()) == 0) return "\\\\.\\COM" + std::to_string(number);
+  }
+  link.clear();
+  return {};
+}
+
+void TSimBoardServer::Serve(TConnection& c) {
+  TLog::SetThreadName("board-server");
+  TLines lines(c.Socket);
+  std::string line, verb, name, replyName;
+  if (!lines.Next(line)) return;
+  std::istringstream open(line);
+  open >> verb >> name >> replyName;
+  const auto reply = SimBoardWire::ReplyOf(replyName);
+  if (verb != "open" || name.empty() || !reply) {
+    WriteAll(c.Socket, "error expected: open NAME REPLY\n");
+    return;
+  }
+  std::unique_ptr<TSimBoard> board;
+  std::string port, link;
+  try {
+    board = std::make_unique<TSimBoard>(name, *reply);
+    port = MapPort(board->DevicePath(), link);
+  } catch (const std::exception& e) {
+    WriteAll(c.Socket, std::string("error ") + e.what() + "\n");
+    return;
+  }
+  if (port.empty()) {
+    WriteAll(c.Socket, "error no free COM port\n");
+    return;
+  }
+  Trace("board server : " + name + " on " + port + " (" + board->DevicePath() + ")");
+
+  std::mutex writing;
+  bool ok = WriteAll(c.Socket, "device " + port + "\n");
+  std::atomic<bool> reading{ok};
+  // Reports packets and changes as they come: the packets' ages let the
+  // client place them on its own clock.
+  std::thread reporter([&] {
+    std::size_t sent = 0, garbage = 0;
+    TSimBoardState state;
+    bool first = true;
+    while (reading) {
+      board->WaitForPackets(sent + 1, 5);
+      const auto packets = board->Packets();
+      const auto nowState = board->State();
+      const auto nowGarbage = board->GarbageBytes();
+      if (!first && packets.size() == sent && nowState == state && nowGarbage == garbage) continue;
+      first = false;
+      std::string text;
+      const auto now = std::chrono::steady_clock::now();
+      for (; sent < packets.size(); ++sent) {
+        const auto& p = packets[sent];
+        const auto age = std::chrono::duration_cast<std::chrono::microseconds>(now - p.Time).count();
+        text += "packet " + SimBoardWire::Hex(p.Bytes.data(), p.Bytes.size()) + " " + std::to_string(age) + "\n";
+      }
+      text += SimBoardWire::BoardLine(nowGarbage, nowState);
+      state = nowState;
+      garbage = nowGarbage;
+      std::lock_guard guard(writing);
+      if (!WriteAll(c.Socket, text)) break;
+    }
+  });
+  while (ok && lines.Next(line)) {
+    std::istringstream words(line);
+    std::string order, argument;
+    words >> order >> argument;
+    if (order == "reply") {
+      if (const auto r = SimBoardWire::ReplyOf(argument)) board->SetReply(*r);
+    } else if (order == "send") {
+      if (const auto bytes = SimBoardWire::Bytes(argument)) board->Send(*bytes);
+    } else if (order == "vanish") {
+      board->Vanish();
+    } else if (order == "stall") {
+      board->Stall(argument == "1");
+    } else {
+      Trace("board server : unknown order " + line);
+    }
+    std::lock_guard guard(writing);
+    ok = WriteAll(c.Socket, "ok\n");
+  }
+  reading = false;
+  reporter.join();
+  ::unlink(link.c_str());
+  Trace("board server : " + name + " gone from " + port);
+}

@@ -1,0 +1,102 @@
+// The text a board server and its remote boards speak over a loopback socket
+// (RemoteSimBoard.h, SimBoardServer.h). One message a line, words separated by
+// single spaces:
+//
+//   client: open NAME REPLY        the first line: make a board
+//   server: device PATH            its serial device as the program opens it
+//           error TEXT             (or why there is none; the server closes)
+//   client: reply REPLY | send HEX | vanish | stall 0|1
+//   server: ok                     once the order has been carried out
+//   server: packet HEX AGE         a packet received AGE microseconds before
+//                                  this line was written
+//   server: board GARBAGE WW W UV MOTOR SPEED DURATION
+//                                  the board after the packets before it
+//
+// The server writes packets only together with the board line after them, so
+// a mirror that takes them in together never shows a packet with an older
+// state. Closing the connection unplugs and frees the board.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "simulator/board/SimBoard.h"
+
+namespace SimBoardWire {
+
+struct TReplyName {
+  TSimBoardReply Reply;
+  const char* Name;
+};
+inline constexpr TReplyName ReplyNames[] = {
+    {TSimBoardReply::Ack, "ack"},
+    {TSimBoardReply::Silent, "silent"},
+    {TSimBoardReply::WrongChecksum, "wrongchecksum"},
+    {TSimBoardReply::ShortAck, "shortack"},
+    {TSimBoardReply::LateAck, "lateack"},
+    {TSimBoardReply::AckWithExtra, "ackwithextra"},
+};
+
+inline const char* NameOf(TSimBoardReply reply) {
+  for (const auto& r : ReplyNames)
+    if (r.Reply == reply) return r.Name;
+  return "ack";
+}
+
+inline std::optional<TSimBoardReply> ReplyOf(const std::string& name) {
+  for (const auto& r : ReplyNames)
+    if (name == r.Name) return r.Reply;
+  return std::nullopt;
+}
+
+// "AAC1007F00EABB"
+inline std::string Hex(const std::uint8_t* bytes, std::size_t count) {
+  std::string text;
+  char cell[3];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(cell, sizeof cell, "%02X", bytes[i]);
+    text += cell;
+  }
+  return text;
+}
+
+inline std::optional<std::vector<std::uint8_t>> Bytes(const std::string& hex) {
+  if (hex.size() % 2) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(std::uint8_t(high * 16 + low));
+  }
+  return bytes;
+}
+
+inline std::string BoardLine(std::size_t garbage, const TSimBoardState& s) {
+  std::ostringstream line;
+  line << "board " << garbage << ' ' << int(s.WarmWhite) << ' ' << int(s.White) << ' ' << int(s.UV) << ' '
+       << int(s.Motor) << ' ' << int(s.SpeedCode) << ' ' << int(s.Duration) << '\n';
+  return line.str();
+}
+
+// The words after "board".
+inline bool ParseBoard(std::istream& words, std::size_t& garbage, TSimBoardState& s) {
+  unsigned warm = 0, white = 0, uv = 0, motor = 0, speed = 0, duration = 0;
+  if (!(words >> garbage >> warm >> white >> uv >> motor >> speed >> duration)) return false;
+  if (warm > 255 || white > 255 || uv > 255 || motor > unsigned(TSimMotor::Timed) || speed > 255 || duration > 255)
+    return false;
+  s = {std::uint8_t(warm), std::uint8_t(white), std::uint8_t(uv), TSimMotor(motor), std::uint8_t(speed),
+       std::uint8_t(duration)};
+  return true;
+}
+
+}  // namespace SimBoardWire

@@ -1,0 +1,128 @@
+// The board server and its remote boards, as the Windows build's tests use
+// them, here with the server in the test's own process and a folder standing
+// for the Wine prefix's dosdevices: the program's port is opened through the
+// link the server made.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "BoardTestSupport.h"
+#include "simulator/board/RemoteSimBoard.h"
+#include "simulator/board/SimBoardServer.h"
+#include "simulator/lights/SimLights.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class RemoteSimBoardTest : public BoardFixture {
+ protected:
+  // The remote board's COM port, opened by the program through the link.
+  void Plug(TRemoteSimBoard& board) {
+    ASSERT_EQ(board.DevicePath().rfind("\\\\.\\COM", 0), 0u) << board.DevicePath();
+    const std::string number = board.DevicePath().substr(7);
+    FPorts->Add(board.Name(), FDevices.File("com" + number));
+  }
+  std::filesystem::path Link(const TRemoteSimBoard& board) const {
+    return FDevices.Path() / ("com" + board.DevicePath().substr(7));
+  }
+
+  TTempDir FDevices;
+  TSimBoardServer FServer{FDevices.File("")};
+};
+
+TEST_F(RemoteSimBoardTest, MirrorsPacketsOnThisClockWithTheStateAfterThem) {
+  TRemoteSimBoard board("COM3", TSimBoardReply::Ack, FServer.Port());
+  Plug(board);
+  ASSERT_TRUE(std::filesystem::is_symlink(Link(board)));
+  EXPECT_EQ(std::filesystem::read_symlink(Link(board)).string().rfind("/dev/pts/", 0), 0u);
+
+  TComPort port(FPorts);
+  port.SetPort("COM3");
+  port.Open();
+  const std::uint8_t probe[7] = {0xAA, 0xC0, 0x78, 0x00, 0x00, 0xE2, 0xBB};
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_EQ(port.Write(probe, 7), 7);
+  std::uint8_t ack[7] = {};
+  ASSERT_EQ(ReadAtLeast(port, ack, 7), 7);
+  EXPECT_EQ(Bytes({ack[0], ack[1], ack[2], ack[3], ack[4], ack[5], ack[6]}),
+            (std::vector<std::uint8_t>{0xAA, 0xAC, 0x00, 0x00, 0x00, 0x56, 0xBB}));
+
+  // Noise, then the UV light and a timed move.
+  const std::uint8_t rest[] = {0x13, 0x37, 0xAA, 0xC1, 0x00, 0x00, 0x40, 0xAB, 0xBB,
+                               0xAA, 0xC2, 0x05, 0x09, 0x00, 0x7A, 0xBB};
+  ASSERT_EQ(port.Write(rest, int(sizeof rest)), int(sizeof rest));
+  ASSERT_TRUE(board.WaitForPackets(3, 5000));
+  const auto after = std::chrono::steady_clock::now();
+  const auto packets = board.Packets();
+  ASSERT_EQ(packets.size(), 3u);
+  EXPECT_EQ(Bytes(packets[0].Bytes), Bytes({0xAA, 0xC0, 0x78, 0x00, 0x00, 0xE2, 0xBB}));
+  EXPECT_EQ(Bytes(packets[2].Bytes), Bytes({0xAA, 0xC2, 0x05, 0x09, 0x00, 0x7A, 0xBB}));
+  for (const auto& p : packets) {
+    EXPECT_GE(p.Time, before);
+    EXPECT_LE(p.Time, after);
+  }
+  EXPECT_LE(packets[0].Time, packets[1].Time);
+  // The state and the skipped bytes came with the packets.
+  EXPECT_EQ(board.State().UV, 0x40);
+  EXPECT_EQ(board.State().Motor, TSimMotor::Timed);
+  EXPECT_EQ(board.State().Duration, 5);
+  EXPECT_EQ(board.GarbageBytes(), 2u);
+  // The board speaks for this process's lights.
+  EXPECT_EQ(SimLights::Current(), (SimLights::TLevels{0, 0, 0x40}));
+  // A change without a packet arrives too: the 50 ms move ends.
+  for (int i = 0; i < 200 && board.State().Motor != TSimMotor::Stopped; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(board.State().Motor, TSimMotor::Stopped);
+}
+
+TEST_F(RemoteSimBoardTest, OrdersReachTheBoard) {
+  TRemoteSimBoard board("COM4", TSimBoardReply::Silent, FServer.Port());
+  Plug(board);
+  TComPort port(FPorts);
+  port.SetPort("COM4");
+  port.Open();
+  // Unasked bytes reach the program.
+  board.Send({0x01, 0x02, 0x03});
+  std::uint8_t got[3] = {};
+  ASSERT_EQ(ReadAtLeast(port, got, 3), 3);
+  EXPECT_EQ(got[2], 0x03);
+  // A silent board, told to answer, acknowledges the next probe.
+  const std::uint8_t probe[7] = {0xAA, 0xC0, 0x78, 0x00, 0x00, 0xE2, 0xBB};
+  ASSERT_EQ(port.Write(probe, 7), 7);
+  ASSERT_TRUE(board.WaitForPackets(1, 5000));
+  std::uint8_t none[7];
+  EXPECT_EQ(ReadAtLeast(port, none, 7, 300), 0);
+  board.SetReply(TSimBoardReply::Ack);
+  ASSERT_EQ(port.Write(probe, 7), 7);
+  EXPECT_EQ(ReadAtLeast(port, none, 7), 7);
+  // A stalled board holds the program's write until it gives up.
+  board.Stall(true);
+  const std::uint8_t lights[7] = {0xAA, 0xC1, 0x00, 0x7F, 0x00, 0xEA, 0xBB};
+  EXPECT_LT(port.Write(lights, 7), 7);
+  board.Stall(false);
+  // Unplugged: the program's next write fails.
+  board.Vanish();
+  EXPECT_THROW(port.Write(lights, 7), EComPort);
+}
+
+TEST_F(RemoteSimBoardTest, EachBoardHasItsOwnPortWhichGoesWithIt) {
+  // A port the prefix maps already is skipped.
+  ASSERT_EQ(::symlink("/dev/null", FDevices.File("com" + std::to_string(TSimBoardServer::FirstPort)).c_str()), 0);
+  std::filesystem::path first;
+  {
+    TRemoteSimBoard one("COM1", TSimBoardReply::Ack, FServer.Port());
+    TRemoteSimBoard two("COM2", TSimBoardReply::Ack, FServer.Port());
+    EXPECT_EQ(one.DevicePath(), "\\\\.\\COM" + std::to_string(TSimBoardServer::FirstPort + 1));
+    EXPECT_NE(one.DevicePath(), two.DevicePath());
+    first = Link(one);
+    EXPECT_TRUE(std::filesystem::is_symlink(first));
+  }
+  // The server removes the link once the connection has closed.
+  for (int i = 0; i < 200 && std::filesystem::is_symlink(first); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(std::filesystem::is_symlink(first));
+}
+
+}  // namespace
