@@ -67,11 +67,14 @@ class TAnswers : public IDialogs {
     Folders.erase(Folders.begin());
     return f;
   }
-  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&) override {
+    return OpenAnswer;
+  }
   void ShowMessage(const std::string& text) override { Errors.push_back(text); }
   void ShowError(const std::string&, const std::string& text) override { Errors.push_back(text); }
   std::optional<std::string> InputQuery(const std::string&, const std::string&, bool) override { return std::nullopt; }
   int FolderQuestions = 0;
+  std::optional<std::string> OpenAnswer;  // the file the open dialog gives
 };
 
 class ShootingView : public ::testing::Test {

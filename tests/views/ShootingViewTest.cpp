@@ -2,6 +2,7 @@
 // and tear-down, mode and setting changes, live view, the preview tools, the
 // shipped configuration and the screenshots.
 #include "ShootingViewFixture.h"
+#include "ViewerTestUtil.h"
 
 namespace {
 
@@ -136,6 +137,38 @@ TEST_F(ShootingView, ZoomMovesToItsStartAndPanningNeverGoesBelowZero) {
   ASSERT_TRUE(Pump([&] { return SimCamera::ZoomPosition().x == 0 && SimCamera::ZoomPosition().y == 0; }));
   Click(view->TavImageButtonZoom);
   EXPECT_FALSE(view->FIsZoom);
+}
+
+// The reference picture over the live view: a JPEG is shown in the layer at
+// the smallest scale that still fills it; one that cannot be read raises with
+// the overlay on and its path shown, and the layer keeps what it had.
+TEST_F(ShootingView, TheOverlayShowsAReferencePictureAndKeepsItWhenTheNextCannotBeRead) {
+  TFrameSulo* view = MakeView();
+  QImage source(2048, 1536, QImage::Format_RGB32);
+  source.fill(QColor(200, 40, 40));
+  const QByteArray jpeg = EncodeJpeg(source);
+  const std::string good = FDir.File("reference.jpg"), damaged = FDir.File("damaged.jpg");
+  ASSERT_TRUE(WriteFile(QString::fromStdString(good), jpeg));
+  ASSERT_TRUE(WriteFile(QString::fromStdString(damaged), jpeg.left(jpeg.size() / 2)));
+
+  FDialogs.OpenAnswer = good;
+  view->TavImageButtonOverlayImageOpenClick(nullptr);
+  EXPECT_FALSE(view->LayoutOverlay->isHidden());
+  EXPECT_EQ(view->EditOverlayImage->Text().toStdString(), good);
+  const QImage shown = view->ImageOverlay->Bitmap().Image();
+  // The layer is 543 x 644 here: a half-size decode is the smallest that fills it.
+  EXPECT_EQ(shown.size(), QSize(1024, 768));
+  const QColor centre = shown.pixelColor(512, 384);
+  EXPECT_NEAR(centre.red(), 200, 6);
+  EXPECT_NEAR(centre.green(), 40, 6);
+
+  view->ImageOverlayOnClick(nullptr);
+  FDialogs.OpenAnswer = damaged;
+  EXPECT_THROW(view->TavImageButtonOverlayImageOpenClick(nullptr), std::exception);
+  EXPECT_FALSE(view->LayoutOverlay->isHidden()) << "switched on before the file was read";
+  EXPECT_EQ(view->EditOverlayImage->Text().toStdString(), damaged);
+  EXPECT_EQ(view->ImageOverlay->Bitmap().Image().size(), shown.size());
+  EXPECT_EQ(view->ImageOverlay->Bitmap().Image().pixelColor(512, 384), centre);
 }
 
 TEST_F(ShootingView, TheShippedConfigurationUsesOnlyListedChoices) {

@@ -2,6 +2,7 @@
 // opacity, the guide lines, zoom, mirror, focus and the save folder.
 #include "configuration/Configuration.h"
 #include "logging/Log.h"
+#include "picture/ViewerPicture.h"
 #include "views/common/Dialogs.h"
 #include "views/common/GuideLines.h"
 #include "views/shooting/FrameSulo.h"
@@ -42,10 +43,16 @@ void TFrameSulo::TavImageButtonOverlayImageOpenClick(TControl*) {
   if (!file) return;
   setOverlayToggle(true);
   EditOverlayImage->SetText(QString::fromStdString(*file));
-  TBitmap picture;
-  if (!picture.LoadFromFile(QString::fromStdString(*file)))
-    throw std::runtime_error("Unable to open the picture " + *file);
-  ImageOverlay->Bitmap().Assign(picture);
+  // Read as the viewers read pictures: JPEGs through the picture library's
+  // own decoder, the same on every platform (a Windows build has no toolkit
+  // JPEG reader beside it), at the smallest of its scales that still fills
+  // the layer on this screen, so a camera-sized reference costs a fraction of
+  // its full size. A file that cannot be read raises EPictureLoad, which says
+  // why, and the layer keeps its picture.
+  const auto reference = TViewerPicture::Open(QString::fromStdString(*file));
+  const QSize box = ImageOverlay->size() * ImageOverlay->devicePixelRatioF();
+  ImageOverlay->Bitmap().SetImage(
+      reference->Decode(box.isEmpty() ? reference->LevelCount() - 1 : reference->LevelFor(box)));
 }
 
 void TFrameSulo::ImageOverlayOffClick(TControl*) {
