@@ -579,15 +579,20 @@ TEST_F(SettingsWithCameraFixture, CameraKindsShareTheControllersListsAndStepThro
   }
 }
 
-// Renders the window at both screen ratios into $SULO_SCREENSHOT_DIR.
+// Renders the window at both screen ratios into $SULO_SCREENSHOT_DIR, as
+// opened and after Save with its confirmation.
 TEST_F(SettingsFixture, Screenshots) {
   const QByteArray dir = qgetenv("SULO_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "SULO_SCREENSHOT_DIR not set";
   WriteFile(Sections);
-  for (auto [scale, name] : {std::pair{1.0, "settings-1920.png"}, std::pair{0.6666, "settings-1280.png"}}) {
+  for (auto [scale, suffix] : {std::pair{1.0, "1920"}, std::pair{0.6666, "1280"}}) {
     Owner.reset();
     TSettingForm* form = Open(scale);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->grab().save(QString::fromUtf8(dir) + "/" + name));
+    EXPECT_TRUE(form->grab().save(QString::fromUtf8(dir) + "/settings-" + suffix + ".png"));
+    form->TavImageButtonSaveClick(nullptr);
+    ASSERT_FALSE(form->LabelSaved->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QString::fromUtf8(dir) + "/settings-saved-" + suffix + ".png"));
   }
 }

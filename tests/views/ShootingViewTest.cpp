@@ -233,6 +233,21 @@ TEST_F(ShootingView, Screenshots) {
     view->TavImageButtonZoomClick(nullptr);
     PumpFor(800);
 
+    // Saved: the notice names the file and its folder, and stays once the
+    // popup has closed; a repeat run's says how many went where.
+    view->SubMenuChanged(TTakePictureMode::Sulo);
+    view->Shoot();
+    ASSERT_TRUE(Pump([&] { return !view->ImageTakePicture->isHidden(); }));
+    menu->TavImageButtonSaveClick(nullptr);
+    ASSERT_TRUE(Pump([&] { return menu->LayoutDisableBG->isHidden(); }));
+    ASSERT_FALSE(view->RectangleNotice->isHidden());
+    save("shoot-saved-notice");
+    view->RepeatShoot(3);
+    const QString count = QString::fromUtf8("3장");
+    auto runTold = [&] { return view->LabelNotice->Text().contains(count) && menu->LayoutDisableBG->isHidden(); };
+    ASSERT_TRUE(Pump(runTold, 30000));
+    save("shoot-repeat-saved-notice");
+
     view->SubMenuChanged(TTakePictureMode::Portrait);
     view->Shoot();
     ASSERT_TRUE(Pump([&] { return !view->ImageTakePicture->isHidden(); }));

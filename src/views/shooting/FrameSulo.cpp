@@ -250,7 +250,7 @@ TFrameSulo::TFrameSulo(QWidget* owner) : TFrame(owner, "TFrameSulo", 1086, 644) 
 
   RectangleNotice = new TRectangle(LayoutPhoto);
   RectangleNotice->SetName("RectangleNotice");
-  RectangleNotice->SetBounds(24, 24, 495, 64);
+  RectangleNotice->SetBounds(24, 24, 495, NoticeHeight);
   RectangleNotice->SetFillColor(QColor(0x32, 0x32, 0x32, 0xE6));
   RectangleNotice->SetCornerRadius(6);
   RectangleNotice->SetHitTest(false);

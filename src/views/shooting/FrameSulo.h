@@ -145,6 +145,10 @@ class TFrameSulo : public TFrame,
   static constexpr int NoticeMs = 8000;
   // Where a picture went is told for a shorter while.
   static constexpr int SavedNoticeMs = 5000;
+  // The notice's box: its height for up to two lines, and the room kept
+  // above and below a notice of more lines, which makes the box taller.
+  static constexpr qreal NoticeHeight = 64;
+  static constexpr qreal NoticePadding = 10;
   static constexpr int SaveQuality = TPictureComposer::DefaultQuality;
   // The zoom position the first zoom click moves to.
   static constexpr EdsPoint ZoomStart{2350, 1550};

@@ -1,6 +1,7 @@
 // The shooting view's faults: a board command failing during a shot, the
 // notices over the photo pane, and the camera going and coming back.
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "logging/Log.h"
@@ -19,6 +20,8 @@ void TFrameSulo::ShotBoardFailed() {
 void TFrameSulo::ShowNotice(const QString& text, TNotice kind) {
   FNotice = kind;
   LabelNotice->SetText(text);
+  // A folder made again or a long folder's path wrapped takes more lines.
+  RectangleNotice->SetHeight(std::max(NoticeHeight, LabelNotice->TextHeight() + 2 * NoticePadding));
   RectangleNotice->show();
   TimerNotice->SetEnabled(false);
   TimerNotice->SetInterval(kind == TNotice::Saved ? SavedNoticeMs : NoticeMs);

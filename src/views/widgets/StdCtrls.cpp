@@ -1,6 +1,8 @@
 #include "views/widgets/StdCtrls.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
 
 QString DefaultFontFamily() { return QStringLiteral("Noto Sans CJK KR"); }
@@ -54,12 +56,16 @@ void TLabel::SetTextAlign(Qt::Alignment align) {
   update();
 }
 
-void TLabel::Paint(QPainter& painter) {
+QFont TLabel::Font() const {
   QFont font(DefaultFontFamily());
   font.setBold(FBold);
   // The painter is scaled to design units, so the size is given in them.
   font.setPixelSize(qMax(1, qRound(FFontSize)));
-  painter.setFont(font);
+  return font;
+}
+
+void TLabel::Paint(QPainter& painter) {
+  painter.setFont(Font());
   painter.setPen(FFontColor);
   painter.setClipRect(BoundsRect());
   if (!FWordWrap) {
@@ -69,6 +75,28 @@ void TLabel::Paint(QPainter& painter) {
   QTextOption option(FTextAlign);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   painter.drawText(BoundsRect(), FText, option);
+}
+
+qreal TLabel::TextHeight() const {
+  const QFont font = Font();
+  if (!FWordWrap) return QFontMetricsF(font).height();
+  // Laid out as the painter lays out wrapped text: a new line in the text
+  // starts a line, and each line is preceded by the font's leading.
+  QString text = FText;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  QTextOption option(FTextAlign);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const qreal leading = QFontMetricsF(font).leading();
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(Width());
+    height += leading + line.height();
+  }
+  layout.endLayout();
+  return height;
 }
 
 void TLabel::SetWordWrap(bool wrap) {

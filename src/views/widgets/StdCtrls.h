@@ -42,11 +42,16 @@ class TLabel : public TControl {
   // Lines break at word ends, and anywhere in a word longer than the line (a
   // folder's path); a new line in the text starts one.
   void SetWordWrap(bool wrap);
+  // The height, in design units, that the text takes at the control's width,
+  // its lines broken as they are painted.
+  qreal TextHeight() const;
 
  protected:
   void Paint(QPainter& painter) override;
 
  private:
+  QFont Font() const;
+
   QString FText;
   bool FWordWrap = false;
   QColor FFontColor = Qt::black;
