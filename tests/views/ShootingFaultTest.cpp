@@ -6,7 +6,9 @@
 // the popup for another try, or the operator was told it was never taken; and
 // the operator was told in plain words, by a notice or a message box.
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <QElapsedTimer>
 
@@ -272,11 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     Touch(dir.File("plain"));
                                     return dir.File("plain") + "/pictures";
                                   }},
+#ifdef _WIN32
+                      TUnwritable{"ADriveThatIsNotThere", [](TTempDir&) { return std::string("Q:\\sulo-pictures"); }},
+#else
                       TUnwritable{"AReadOnlyFileSystem", [](TTempDir&) { return std::string("/proc/sulo-pictures"); }},
+#endif
                       // A name the system cannot even look up.
                       TUnwritable{"ANameTooLong", [](TTempDir& dir) { return dir.File(std::string(300, 'a')); }}),
     [](const ::testing::TestParamInfo<TUnwritable>& info) { return std::string(info.param.Name); });
 
+#ifndef _WIN32
 // A full disk: files may grow no further than a few kilobytes, as when the
 // last free blocks are gone.
 class TFullDisk {
@@ -301,8 +308,12 @@ class TFullDisk {
   sighandler_t FOldSignal = SIG_DFL;
   bool FLifted = false;
 };
+#endif
 
 TEST_F(ShootingFault, DiskFull) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk is stood in for by a per-process limit on a file's size, which Windows does not have";
+#else
   ChooseMode(TTakePictureMode::Portrait);
   ShootButton();
   ASSERT_TRUE(Pump([&] { return Offered(); }));
@@ -322,6 +333,7 @@ TEST_F(ShootingFault, DiskFull) {
   ExpectAtRestWithin(retry);
   ExpectShotSaved();
   ExpectTabsWork();
+#endif
 }
 
 // ---------------------------------------------------------------- pictures and frames
