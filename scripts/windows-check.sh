@@ -139,7 +139,9 @@ echo "== builds done ($(elapsed))"
 # --- Wine, with the boards on COM ports -------------------------------------
 export WINEPREFIX=$win64/wine
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts, and no debugger for a program that
+# crashes: it ends at once (and counts as failed) instead of waiting for one.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== Wine prefix"
   wineboot --init > /dev/null 2>&1

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "FakeDialogs.h"
+#include "ViewerTestUtil.h"
 #include "WidgetTestUtil.h"
 #include "app/MainForm.h"
 #include "app/Program.h"
@@ -148,7 +149,7 @@ TEST_F(StartupFixture, OneShotFromStartToThePictureOnDisk) {
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(pictures)) files.push_back(e.path());
   ASSERT_EQ(files.size(), 1u);
-  const QImage saved(QString::fromStdString(files[0].string()));
+  const QImage saved = DecodeJpegFile(QString::fromStdString(files[0].string()));
   ASSERT_EQ(saved.size(), QSize(3456, 5184)) << "turned upright";
   // The markers' white rings, four times their size, 66 px from the bottom
   // corners: L at the bottom right, R at the bottom left.

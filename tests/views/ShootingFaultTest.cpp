@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include "ShootingScreenFixture.h"
+#include "ViewerTestUtil.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ TEST_F(ShootingFault, DiskFull) {
   const auto retry = Clock::now();
   Press(FMenu->TavImageButtonSave);
   ASSERT_TRUE(Pump([&] { return Saved().size() == 1; }, 5000));
-  EXPECT_EQ(QImage(QString::fromStdString(Saved()[0].string())).size(), QSize(427, 640));
+  EXPECT_EQ(DecodeJpegFile(QString::fromStdString(Saved()[0].string())).size(), QSize(427, 640));
   ExpectAtRestWithin(retry);
   ExpectShotSaved();
   ExpectTabsWork();

@@ -6,6 +6,7 @@
 // and board, so a picture shows whether each sequence's packets and camera
 // settings reached the devices before the shutter.
 #include "ShootingViewFixture.h"
+#include "ViewerTestUtil.h"
 #include "views/common/ViewHost.h"
 #include "views/settings/SettingForm.h"
 #include "views/viewer/FrameViewerOne.h"
@@ -146,7 +147,7 @@ class ShotPixels : public ShootingView {
     Press(FMenu->TavImageButtonSave);
     if (!Pump([&] { return Saved().size() == files + 1; }, 5000)) return {};
     Pump([&] { return View()->FShotState == TFrameSulo::TShotState::Idle && FMenu->LayoutSavePopup->isHidden(); });
-    return QImage(QString::fromStdString(Saved().back().string()));
+    return DecodeJpegFile(QString::fromStdString(Saved().back().string()));
   }
 
   TFrameTabMenu* FMenu = nullptr;

@@ -53,6 +53,27 @@ inline QByteArray EncodeJpeg(const QImage& image, int quality = 95) {
   return bytes;
 }
 
+// A JPEG file decoded whole by TurboJPEG (a null image when it cannot be).
+inline QImage DecodeJpegFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  tjhandle handle = tjInitDecompress();
+  if (handle == nullptr) return {};
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  QImage image;
+  if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0) {
+    image = QImage(width, height, QImage::Format_RGB32);
+    if (tjDecompress2(handle, data, size, image.bits(), width, static_cast<int>(image.bytesPerLine()), height,
+                      TJPF_BGRX, 0) != 0)
+      image = QImage();
+  }
+  tjDestroy(handle);
+  return image;
+}
+
 inline bool SaveJpeg(const QImage& image, const QString& path, int quality = 95) {
   const QByteArray bytes = EncodeJpeg(image, quality);
   return !bytes.isEmpty() && WriteFile(path, bytes);
