@@ -44,10 +44,11 @@ class StartupFixture : public ::testing::Test {
     Board.reset();
     SimCamera::Reset();
   }
-  void Start() {
-    if (!BringsItsOwnBoard()) {
-      // The program scans the machine's COM ports here: the test brings the
-      // board it would have brought, on a port of its own.
+  // `ownBoard`: the test brings the board, so that it can read what the
+  // board received. Where the program brings none (it scans the machine's COM
+  // ports) the test always brings the board it would have brought.
+  void Start(bool ownBoard = false) {
+    if (ownBoard || !BringsItsOwnBoard()) {
       Board = std::make_unique<TSimBoard>("COM3", Options.SimulatedBoardSilent ? TSimBoardReply::Silent
                                                                                   : TSimBoardReply::Ack);
       auto ports = std::make_shared<TListedPortDirectory>();
@@ -122,7 +123,7 @@ TEST_F(StartupFixture, BoardFoundLeadsToTheSaveLocationWithTheCameraConnected) {
 // The whole road of one shot through the real screens: start, scan, START,
 // the shoot button, the popup, Save, and the picture on disk.
 TEST_F(StartupFixture, OneShotFromStartToThePictureOnDisk) {
-  Start();
+  Start(true);
   TFrameSaveLocation* view = WaitForScanReport();
   ASSERT_TRUE(view);
   ASSERT_TRUE(WaitFor([&] { return Traces.Contains("CameraIsConnect : True"); }, 30000));
@@ -159,10 +160,15 @@ TEST_F(StartupFixture, OneShotFromStartToThePictureOnDisk) {
   }
   // Leaving the Shoot tab puts the lights out, the rig down at speed 10 and
   // closes the port.
+  const std::size_t before = Board->Packets().size();
   Click(menu->TavImageButtonTabViewer);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(DeviceModule->IsComportConnected());
-  EXPECT_TRUE(WaitFor([&] { return Traces.Contains("AA C3 00 FF 00 6C BB"); }, 5000));
+  ASSERT_TRUE(Board->WaitForPackets(before + 2, 5000));
+  const auto packets = Board->Packets();
+  using TPacket = std::array<std::uint8_t, 7>;
+  EXPECT_EQ(packets[before].Bytes, (TPacket{0xAA, 0xC1, 0x00, 0x00, 0x00, 0x6B, 0xBB})) << "lights out";
+  EXPECT_EQ(packets[before + 1].Bytes, (TPacket{0xAA, 0xC3, 0x00, 0xFF, 0x00, 0x6C, 0xBB})) << "rig down at speed 10";
   MainForm->TavImageButtonCloseClick(nullptr);
   Program.reset();
 }
