@@ -5,7 +5,9 @@
 ; Start-menu entry, and the uninstaller with its Add/Remove Programs entry.
 ; The uninstaller takes away the program only: the configuration, the trace
 ; log and every picture stay where they are, wherever they were kept.
-Unicode true
+; A 64-bit installer for the 64-bit program: it needs no 32-bit subsystem to
+; run (WoW64, or wine32 under Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "x64.nsh"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <deque>
 #include <memory>
 
@@ -165,7 +167,13 @@ TEST_F(ViewFixture, ChosenFolderIsShownAndWrittenAtOnce) {
   if (!configHome.isNull()) qputenv("XDG_CONFIG_HOME", configHome);
   EXPECT_EQ(FakeDialogs.Captions, std::vector<std::string>{"Select save location"});
   ASSERT_EQ(FakeDialogs.Starts.size(), 1u);
+#ifdef _WIN32
+  // Windows keeps the Pictures folder in the user's profile, not under HOME.
+  EXPECT_EQ(FakeDialogs.Starts[0],
+            QDir::fromNativeSeparators(QString::fromLocal8Bit(qgetenv("USERPROFILE"))).toStdString() + "/Pictures");
+#else
   EXPECT_EQ(FakeDialogs.Starts[0], Temp.File("home/Pictures"));
+#endif
   EXPECT_EQ(View->LabelSaveLocationFull->Text(), "");
   EXPECT_FALSE(std::filesystem::exists(Temp.File("sulo.configuration"))) << "a cancelled choice writes nothing";
 

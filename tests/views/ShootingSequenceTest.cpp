@@ -2,6 +2,7 @@
 // timelines, repeat runs, pictures that do not come or come late, and saving
 // that never loses or overwrites a picture.
 #include "ShootingViewFixture.h"
+#include "ViewerTestUtil.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(ShootingView, SaveWritesTheShownPictureUnderATimeStampAndNeverOverwrites)
   }
   const auto files = Saved();
   ASSERT_EQ(files.size(), 2u);
-  QImage saved(QString::fromStdString(files[0].string()));
+  const QImage saved = DecodeJpegFile(QString::fromStdString(files[0].string()));
   EXPECT_EQ(saved.size(), QSize(427, 640));
   // Two saves within a second keep both pictures.
   const QString first = QString::fromStdString(files[0].filename().string());
