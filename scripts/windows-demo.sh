@@ -6,7 +6,8 @@
 # is mapped to COM3 of a Wine prefix of its own (build-win64/wine-demo); the
 # program is put in C:\Sulo with the shipped configuration, its save folder
 # set to C:\사진\환자. Driven with xdotool on a virtual display: START, the
-# live view, a Sulo shot saved, a second shot not saved, the settings button
+# live view, a Sulo shot saved with the notice of where it went, a second shot
+# not saved, the saved picture opened as the overlay, the settings button
 # with the access code and the settings window's Save, and the viewer with the
 # saved picture. Screenshots go to docs/screenshots/windows-*.png. Fails when
 # the Korean-named folder does not hold exactly one 3456 x 5184 JPEG named
@@ -102,13 +103,24 @@ shot sulo-save-question 0
 # Save.
 click 670 500 0.5
 shot sulo-saved 0
-sleep 4
+# The popup closes after its delay; the photo pane's notice says where the
+# picture went.
+shot sulo-saved-notice 2
+sleep 2
 # A second shot, not saved.
 click 807 683 1
 sleep 30
 click 958 500 3
 shot sulo-not-saved 0
 sleep 3
+# The saved picture as the reference picture over the live view: the
+# overlay's open button, the file dialog given its path.
+saved=$(ls "$pictures" | head -n 1)
+click 966 235 3
+xdotool type --delay 60 "C:\\사진\\환자\\$saved"
+sleep 1
+xdotool key Return
+shot overlay 4
 # The settings button: the access code, then the settings window.
 click 1051 157 2
 shot access-code 0
@@ -123,6 +135,7 @@ before=$(stat -c %Y "$booth/sulo.configuration")
 sleep 1
 xdotool mousemove --window "$settings" 626 701 sleep 0.2 click 1
 sleep 2
+shot settings-saved 0
 
 saved_settings=no
 [ "$(stat -c %Y "$booth/sulo.configuration")" != "$before" ] && saved_settings=yes
