@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "simulator/board/SimBoardWire.h"
+
 class TLoopbackSocket {
  public:
   // Connects to 127.0.0.1:port; throws std::system_error on failure.
@@ -19,18 +21,13 @@ class TLoopbackSocket {
   // The next line without its line end; false at the end of the stream.
   // One reader at a time.
   bool ReadLine(std::string& line) {
-    for (;;) {
-      const auto end = FBuffer.find('\n');
-      if (end != std::string::npos) {
-        line.assign(FBuffer, 0, end);
-        FBuffer.erase(0, end + 1);
-        return true;
-      }
+    while (!FLines.Next(line)) {
       char chunk[4096];
       const int n = Receive(chunk, int(sizeof chunk));
       if (n <= 0) return false;
-      FBuffer.append(chunk, std::size_t(n));
+      FLines.Take(chunk, std::size_t(n));
     }
+    return true;
   }
   // Ends both directions: a blocked ReadLine returns false.
   void Shutdown();
@@ -39,5 +36,5 @@ class TLoopbackSocket {
   int Receive(char* buffer, int size);
 
   std::intptr_t FSocket = -1;
-  std::string FBuffer;
+  SimBoardWire::TLines FLines;
 };

@@ -33,28 +33,23 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Lines from a socket; false at its end.
-class TLines {
+class TSocketLines {
  public:
-  explicit TLines(int fd) : FFd(fd) {}
+  explicit TSocketLines(int fd) : FFd(fd) {}
   bool Next(std::string& line) {
-    for (;;) {
-      const auto end = FBuffer.find('\n');
-      if (end != std::string::npos) {
-        line.assign(FBuffer, 0, end);
-        FBuffer.erase(0, end + 1);
-        return true;
-      }
+    while (!FLines.Next(line)) {
       char chunk[4096];
       const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
-      FBuffer.append(chunk, std::size_t(n));
+      FLines.Take(chunk, std::size_t(n));
     }
+    return true;
   }
 
  private:
   int FFd;
-  std::string FBuffer;
+  SimBoardWire::TLines FLines;
 };
 
 }  // namespace
@@ -148,7 +143,7 @@ std::string TSimBoardServer::MapPort(const std::string& device, std::string& lin
 
 void TSimBoardServer::Serve(TConnection& c) {
   TLog::SetThreadName("board-server");
-  TLines lines(c.Socket);
+  TSocketLines lines(c.Socket);
   std::string line, verb, name, replyName;
   if (!lines.Next(line)) return;
   std::istringstream open(line);

@@ -99,4 +99,21 @@ inline bool ParseBoard(std::istream& words, std::size_t& garbage, TSimBoardState
   return true;
 }
 
+// Lines out of a byte stream: Take what arrived, then Next while it has one.
+class TLines {
+ public:
+  void Take(const char* bytes, std::size_t count) { FBuffer.append(bytes, count); }
+  // The next whole line without its line end; false until one has arrived.
+  bool Next(std::string& line) {
+    const auto end = FBuffer.find('\n');
+    if (end == std::string::npos) return false;
+    line.assign(FBuffer, 0, end);
+    FBuffer.erase(0, end + 1);
+    return true;
+  }
+
+ private:
+  std::string FBuffer;
+};
+
 }  // namespace SimBoardWire
