@@ -116,7 +116,7 @@ sleep 3
 # The saved picture as the reference picture over the live view: the
 # overlay's open button, the file dialog given its path.
 saved=$(ls "$pictures" | head -n 1)
-click 966 235 3
+click 949 253 3
 xdotool type --delay 60 "C:\\사진\\환자\\$saved"
 sleep 1
 xdotool key Return

@@ -6,11 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <filesystem>
+#include <functional>
 
 #include "BoardTestSupport.h"
 #include "simulator/board/RemoteSimBoard.h"
 #include "simulator/board/SimBoardServer.h"
+#include "simulator/board/SimBoardWire.h"
 #include "simulator/lights/SimLights.h"
 #include "support/TempDir.h"
 
@@ -102,9 +109,10 @@ TEST_F(RemoteSimBoardTest, OrdersReachTheBoard) {
   const std::uint8_t lights[7] = {0xAA, 0xC1, 0x00, 0x7F, 0x00, 0xEA, 0xBB};
   EXPECT_LT(port.Write(lights, 7), 7);
   board.Stall(false);
-  // Unplugged: the program's next write fails.
+  // Unplugged: the program's next write fails, and the port is gone.
   board.Vanish();
   EXPECT_THROW(port.Write(lights, 7), EComPort);
+  EXPECT_FALSE(std::filesystem::is_symlink(Link(board)));
 }
 
 TEST_F(RemoteSimBoardTest, EachBoardHasItsOwnPortWhichGoesWithIt) {
@@ -123,6 +131,111 @@ TEST_F(RemoteSimBoardTest, EachBoardHasItsOwnPortWhichGoesWithIt) {
   for (int i = 0; i < 200 && std::filesystem::is_symlink(first); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(std::filesystem::is_symlink(first));
+}
+
+// A server of the test's own, saying what each row scripts, for the client's
+// handling of servers that refuse, go silent, die or talk nonsense.
+class TScriptedServer {
+ public:
+  using TScript = std::function<void(TScriptedServer&)>;
+  explicit TScriptedServer(TScript script) {
+    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(FListener, 1), 0);
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size);
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this, script] {
+      FSocket = ::accept(FListener, nullptr, nullptr);
+      if (FSocket >= 0) script(*this);
+    });
+  }
+  ~TScriptedServer() {
+    if (FSocket >= 0) ::shutdown(FSocket, SHUT_RDWR);
+    ::shutdown(FListener, SHUT_RDWR);
+    FThread.join();
+    if (FSocket >= 0) ::close(FSocket);
+    ::close(FListener);
+  }
+  int Port() const { return FPort; }
+
+  std::string Line() {
+    std::string line;
+    while (!FLines.Next(line)) {
+      char chunk[256];
+      const ssize_t n = ::recv(FSocket, chunk, sizeof chunk, 0);
+      if (n <= 0) return {};
+      FLines.Take(chunk, std::size_t(n));
+    }
+    return line;
+  }
+  void Say(const std::string& text) { (void)!::send(FSocket, text.data(), text.size(), MSG_NOSIGNAL); }
+  // Answers the clock questions and takes the opening.
+  void Greet() {
+    for (std::string line = Line(); line == "clock"; line = Line()) Say("clock 1000000\n");
+  }
+  void Hang() { ::shutdown(FSocket, SHUT_RDWR); }
+
+ private:
+  int FListener = -1;
+  int FSocket = -1;
+  int FPort = 0;
+  SimBoardWire::TLines FLines;
+  std::thread FThread;
+};
+
+TEST(RemoteSimBoardServerFaults, ARefusedOrSilentOpeningIsAnErrorNotAHang) {
+  struct TRow {
+    const char* Name;
+    TScriptedServer::TScript Script;
+  };
+  const TRow rows[] = {
+      {"refused", [](TScriptedServer& s) { s.Greet(), s.Say("error no free COM port\n"), s.Line(); }},
+      {"silent", [](TScriptedServer& s) { s.Line(); }},  // reads the first question and says nothing
+      {"closed", [](TScriptedServer& s) { s.Greet(), s.Hang(); }},
+      {"nonsense", [](TScriptedServer& s) { s.Line(), s.Say("clock soon\n"), s.Line(); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TScriptedServer server(row.Script);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(TRemoteSimBoard("COM3", TSimBoardReply::Ack, server.Port()), std::runtime_error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  }
+}
+
+TEST(RemoteSimBoardServerFaults, NonsenseIsIgnoredAndALostServerEndsWaitsAndOrders) {
+  std::atomic<bool> said{false};
+  TScriptedServer server([&](TScriptedServer& s) {
+    s.Greet();
+    s.Say("device \\\\.\\COM20\n");
+    // Broken lines, then one packet at the server's time 1 s with its state.
+    s.Say("packet ZZ 5\npacket AAC1007F00EABB -4\nboard -1 0 0 0 0 0 0\nboard 0 300 0 0 0 0 0\nfrobnicate\n");
+    s.Say("packet AAC1007F00EABB 1000000\nboard 0 0 127 0 0 0 0\n");
+    said = true;
+    // Refuses the first order, then goes away.
+    const std::string order = s.Line();
+    s.Say("error " + order.substr(0, order.find(' ')) + " no such reply\n");
+    s.Line();
+    s.Hang();
+  });
+  TRemoteSimBoard board("COM3", TSimBoardReply::Ack, server.Port());
+  EXPECT_EQ(board.DevicePath(), "\\\\.\\COM20");
+  ASSERT_TRUE(board.WaitForPackets(1, 5000));
+  for (int i = 0; i < 100 && !said; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(board.Packets().size(), 1u);
+  EXPECT_EQ(board.State().White, 127);
+  EXPECT_EQ(board.GarbageBytes(), 0u);
+  EXPECT_THROW(board.SetReply(TSimBoardReply::Silent), std::runtime_error);
+  // The server has gone: orders return and waits end without it.
+  const auto start = std::chrono::steady_clock::now();
+  board.Vanish();
+  board.Stall(true);
+  EXPECT_FALSE(board.WaitForPackets(2, 200));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ class TLoopbackSocket {
     }
     return true;
   }
-  // Ends both directions: a blocked ReadLine returns false.
+  // A ReadLine that waits longer than `ms` for data returns false; 0 waits
+  // for ever.
+  void SetReceiveTimeout(int ms);
+  // Ends both directions. The peer then closes its side, which ends a
+  // ReadLine blocked in another thread where the shutdown alone does not.
   void Shutdown();
 
  private:

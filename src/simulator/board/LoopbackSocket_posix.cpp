@@ -44,4 +44,9 @@ int TLoopbackSocket::Receive(char* buffer, int size) {
   }
 }
 
+void TLoopbackSocket::SetReceiveTimeout(int ms) {
+  timeval limit{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(int(FSocket), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
 void TLoopbackSocket::Shutdown() { ::shutdown(int(FSocket), SHUT_RDWR); }

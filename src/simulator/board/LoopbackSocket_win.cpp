@@ -51,4 +51,9 @@ bool TLoopbackSocket::SendAll(const std::string& text) {
 
 int TLoopbackSocket::Receive(char* buffer, int size) { return ::recv(Handle(FSocket), buffer, size, 0); }
 
+void TLoopbackSocket::SetReceiveTimeout(int ms) {
+  const DWORD limit = DWORD(ms);
+  ::setsockopt(Handle(FSocket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+}
+
 void TLoopbackSocket::Shutdown() { ::shutdown(Handle(FSocket), SD_BOTH); }

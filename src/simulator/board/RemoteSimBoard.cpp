@@ -10,8 +10,14 @@
 
 namespace {
 
-// How long an order may take the server: an unplug joins the board's thread.
+// How long the server may take to answer the opening, and an order: an
+// unplug joins the board's thread.
+constexpr int OpeningLimitMs = 5000;
 constexpr int OrderLimitMs = 10000;
+// Clock questions asked at the start; the quickest answer sets the offset.
+constexpr int ClockQuestions = 8;
+// Times further than this from the server's clock are not believed.
+constexpr long long MaxMicros = 1LL << 60;
 
 }  // namespace
 
@@ -19,12 +25,35 @@ TRemoteSimBoard::TRemoteSimBoard(std::string name, TSimBoardReply reply, int por
     : FName(std::move(name)), FSocket(std::make_unique<TLoopbackSocket>(port)) {
   if (FName.empty() || FName.find_first_of(" \n") != std::string::npos)
     throw std::runtime_error("a board's name is one word: '" + FName + "'");
+  FSocket->SetReceiveTimeout(OpeningLimitMs);
+  auto answer = [&](std::string& line) {
+    if (!FSocket->ReadLine(line)) throw std::runtime_error("the board server did not answer for " + FName);
+  };
   std::string line;
-  if (!FSocket->SendAll("open " + FName + " " + SimBoardWire::NameOf(reply) + "\n") || !FSocket->ReadLine(line))
+  long long bestRoundTrip = -1;
+  for (int i = 0; i < ClockQuestions; ++i) {
+    const long long asked = SimBoardWire::Now();
+    if (!FSocket->SendAll("clock\n")) throw std::runtime_error("the board server closed the connection");
+    answer(line);
+    const long long answered = SimBoardWire::Now();
+    long long server = 0;
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb >> server) || verb != "clock" || server < 0 || server > MaxMicros)
+      throw std::runtime_error("the board server answered the clock with: " + line);
+    if (bestRoundTrip < 0 || answered - asked < bestRoundTrip) {
+      bestRoundTrip = answered - asked;
+      FOffsetUs = server - (asked + answered) / 2;
+    }
+  }
+  if (!FSocket->SendAll("open " + FName + " " + SimBoardWire::NameOf(reply) + "\n"))
     throw std::runtime_error("the board server closed the connection");
+  answer(line);
   if (line.rfind("device ", 0) != 0) throw std::runtime_error("the board server refused " + FName + ": " + line);
   FDevicePath = line.substr(7);
-  Trace("SimBoard " + FName + " on " + FDevicePath + " (board server)");
+  FSocket->SetReceiveTimeout(0);
+  Trace("SimBoard " + FName + " on " + FDevicePath + " (board server, clock known to " +
+        std::to_string(bestRoundTrip / 2) + " us)");
   FLights = SimLights::Claim();
   FReader = std::thread([this] { Read(); });
 }
@@ -43,16 +72,15 @@ void TRemoteSimBoard::Read() {
     std::istringstream words(line);
     std::string verb;
     words >> verb;
-    const auto now = std::chrono::steady_clock::now();
     if (verb == "packet") {
       std::string hex;
-      long long ageUs = 0;
-      words >> hex >> ageUs;
+      long long at = -1;
+      words >> hex >> at;
       const auto bytes = SimBoardWire::Bytes(hex);
-      if (!bytes || bytes->size() != 7) continue;
+      if (!bytes || bytes->size() != 7 || at < 0 || at > MaxMicros) continue;
       TSimBoardPacket packet;
       std::copy(bytes->begin(), bytes->end(), packet.Bytes.begin());
-      packet.Time = now - std::chrono::microseconds(ageUs);
+      packet.Time = std::chrono::steady_clock::time_point(std::chrono::microseconds(at - FOffsetUs));
       incoming.push_back(packet);
     } else if (verb == "board") {
       std::size_t garbage = 0;
@@ -68,9 +96,14 @@ void TRemoteSimBoard::Read() {
       FGarbage = garbage;
       FState = state;
       FChanged.notify_all();
-    } else if (verb == "ok") {
+    } else if (verb == "ok" || verb == "error") {
+      std::uint64_t number = 0;
+      if (!(words >> number)) continue;
+      std::string reason;
+      std::getline(words >> std::ws, reason);
       std::lock_guard guard(FLock);
-      ++FAnswers;
+      FAnswered = number;
+      FRefusal = verb == "error" ? reason : std::string();
       FChanged.notify_all();
     }
   }
@@ -79,15 +112,21 @@ void TRemoteSimBoard::Read() {
   FChanged.notify_all();
 }
 
-void TRemoteSimBoard::Order(const std::string& line) {
-  std::lock_guard order(FOrderLock);
+void TRemoteSimBoard::Order(const std::string& order) {
+  std::lock_guard one(FOrderLock);
   std::unique_lock lock(FLock);
-  const std::uint64_t before = FAnswers;
+  const std::uint64_t number = ++FOrders;
   lock.unlock();
-  if (!FSocket->SendAll(line + "\n")) return;
+  if (!FSocket->SendAll(std::to_string(number) + " " + order + "\n")) return;
   lock.lock();
-  if (!FChanged.wait_for(lock, std::chrono::milliseconds(OrderLimitMs), [&] { return FAnswers > before || FClosed; }))
-    Trace("SimBoard " + FName + " : no answer from the board server to " + line);
+  // An answer to an earlier order that timed out is not this one's.
+  if (!FChanged.wait_for(lock, std::chrono::milliseconds(OrderLimitMs),
+                         [&] { return FAnswered == number || FClosed; })) {
+    Trace("SimBoard " + FName + " : no answer from the board server to " + order);
+    return;
+  }
+  if (FAnswered == number && !FRefusal.empty())
+    throw std::runtime_error("the board server refused " + order + ": " + FRefusal);
 }
 
 void TRemoteSimBoard::SetReply(TSimBoardReply reply) { Order(std::string("reply ") + SimBoardWire::NameOf(reply)); }

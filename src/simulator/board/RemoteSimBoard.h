@@ -1,12 +1,15 @@
 // A simulated board served by a board server in another process
 // (SimBoardServer.h), mirrored here: the packets the board receives, with
-// time stamps of this process's clock, its state and its skipped bytes reach
-// this object as they happen; orders (reply, send, vanish, stall) wait until
-// the server has carried them out. The board speaks for this process's
-// lights (SimLights.h), as a board of the process would.
+// their times placed on this process's clock (to within half the shortest
+// round trip of the clock exchange at the start), its state and its skipped
+// bytes reach this object as they happen; an order (reply, send, vanish,
+// stall) returns once the server has carried it out, and throws when the
+// server refuses it. The board speaks for this process's lights
+// (SimLights.h), as a board of the process would.
 //
-// Thread-safe. A lost server is a board whose packets stop coming: orders
-// then return at once, and waits time out.
+// Thread-safe. A server that does not answer the opening within a few
+// seconds is an error; one lost later is a board whose packets stop coming:
+// orders then return at once, and waits time out.
 #pragma once
 
 #include <condition_variable>
@@ -45,7 +48,7 @@ class TRemoteSimBoard {
 
  private:
   void Read();
-  void Order(const std::string& line);
+  void Order(const std::string& order);
 
   std::string FName;
   std::string FDevicePath;
@@ -57,7 +60,10 @@ class TRemoteSimBoard {
   std::vector<TSimBoardPacket> FPackets;
   std::size_t FGarbage = 0;
   TSimBoardState FState;
-  std::uint64_t FAnswers = 0;  // "ok" lines so far
+  long long FOffsetUs = 0;   // the server's clock minus this process's
+  std::uint64_t FOrders = 0;  // numbers given to orders so far
+  std::uint64_t FAnswered = 0;  // the number of the last order answered
+  std::string FRefusal;       // the server's reason, when it refused that one
   bool FClosed = false;
 
   std::uint64_t FLights = 0;

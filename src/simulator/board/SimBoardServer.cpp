@@ -55,7 +55,7 @@ class TSocketLines {
 }  // namespace
 
 struct TSimBoardServer::TConnection {
-  int Socket = -1;
+  int Socket = -1;  // -1 once closed; changed under the server's lock
   std::atomic<bool> Done{false};
   std::thread Thread;
 };
@@ -86,7 +86,8 @@ TSimBoardServer::~TSimBoardServer() {
   if (FAcceptor.joinable()) FAcceptor.join();
   {
     std::lock_guard guard(FLock);
-    for (auto& c : FConnections) ::shutdown(c->Socket, SHUT_RDWR);
+    for (auto& c : FConnections)
+      if (c->Socket >= 0) ::shutdown(c->Socket, SHUT_RDWR);
   }
   for (auto& c : FConnections)
     if (c->Thread.joinable()) c->Thread.join();
@@ -103,7 +104,11 @@ void TSimBoardServer::Accept() {
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
     const int socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (socket < 0) continue;
+    if (socket < 0) {
+      // Out of descriptors, say: try again in a while rather than spin.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
     std::lock_guard guard(FLock);
     // Connections that have ended are joined here, so a long run of tests
     // does not gather threads.
@@ -121,7 +126,9 @@ void TSimBoardServer::Accept() {
     FConnections.push_back(std::move(connection));
     c.Thread = std::thread([this, &c] {
       Serve(c);
+      std::lock_guard guard(FLock);
       ::close(c.Socket);
+      c.Socket = -1;  // never shut down later under a number reused since
       c.Done = true;
     });
   }
@@ -145,7 +152,12 @@ void TSimBoardServer::Serve(TConnection& c) {
   TLog::SetThreadName("board-server");
   TSocketLines lines(c.Socket);
   std::string line, verb, name, replyName;
-  if (!lines.Next(line)) return;
+  // The client's clock questions, then the board it wants.
+  for (;;) {
+    if (!lines.Next(line)) return;
+    if (line != "clock") break;
+    if (!WriteAll(c.Socket, "clock " + std::to_string(SimBoardWire::Now()) + "\n")) return;
+  }
   std::istringstream open(line);
   open >> verb >> name >> replyName;
   const auto reply = SimBoardWire::ReplyOf(replyName);
@@ -171,8 +183,9 @@ void TSimBoardServer::Serve(TConnection& c) {
   std::mutex writing;
   bool ok = WriteAll(c.Socket, "device " + port + "\n");
   std::atomic<bool> reading{ok};
-  // Reports packets and changes as they come: the packets' ages let the
-  // client place them on its own clock.
+  // Reports packets and changes as they come, each packet with the time it
+  // arrived on this process's clock. The state is read after the packets, so
+  // it is never older than the last packet sent with it.
   std::thread reporter([&] {
     std::size_t sent = 0, garbage = 0;
     TSimBoardState state;
@@ -185,11 +198,10 @@ void TSimBoardServer::Serve(TConnection& c) {
       if (!first && packets.size() == sent && nowState == state && nowGarbage == garbage) continue;
       first = false;
       std::string text;
-      const auto now = std::chrono::steady_clock::now();
       for (; sent < packets.size(); ++sent) {
         const auto& p = packets[sent];
-        const auto age = std::chrono::duration_cast<std::chrono::microseconds>(now - p.Time).count();
-        text += "packet " + SimBoardWire::Hex(p.Bytes.data(), p.Bytes.size()) + " " + std::to_string(age) + "\n";
+        text += "packet " + SimBoardWire::Hex(p.Bytes.data(), p.Bytes.size()) + " " +
+                std::to_string(SimBoardWire::Micros(p.Time)) + "\n";
       }
       text += SimBoardWire::BoardLine(nowGarbage, nowState);
       state = nowState;
@@ -200,24 +212,34 @@ void TSimBoardServer::Serve(TConnection& c) {
   });
   while (ok && lines.Next(line)) {
     std::istringstream words(line);
-    std::string order, argument;
-    words >> order >> argument;
+    std::string number, order, argument;
+    words >> number >> order >> argument;
+    std::string refusal;
     if (order == "reply") {
-      if (const auto r = SimBoardWire::ReplyOf(argument)) board->SetReply(*r);
+      if (const auto r = SimBoardWire::ReplyOf(argument))
+        board->SetReply(*r);
+      else
+        refusal = "no such reply: " + argument;
     } else if (order == "send") {
-      if (const auto bytes = SimBoardWire::Bytes(argument)) board->Send(*bytes);
+      if (const auto bytes = SimBoardWire::Bytes(argument))
+        board->Send(*bytes);
+      else
+        refusal = "not hexadecimal bytes: " + argument;
     } else if (order == "vanish") {
       board->Vanish();
-    } else if (order == "stall") {
+      // Gone as an unplugged adapter goes: the port is no longer there.
+      if (!link.empty()) ::unlink(link.c_str());
+      link.clear();
+    } else if (order == "stall" && (argument == "0" || argument == "1")) {
       board->Stall(argument == "1");
     } else {
-      Trace("board server : unknown order " + line);
+      refusal = "unknown order: " + line;
     }
     std::lock_guard guard(writing);
-    ok = WriteAll(c.Socket, "ok\n");
+    ok = WriteAll(c.Socket, (refusal.empty() ? "ok " + number : "error " + number + " " + refusal) + "\n");
   }
   reading = false;
   reporter.join();
-  ::unlink(link.c_str());
+  if (!link.empty()) ::unlink(link.c_str());
   Trace("board server : " + name + " gone from " + port);
 }

@@ -1,22 +1,27 @@
 // The text a board server and its remote boards speak over a loopback socket
 // (RemoteSimBoard.h, SimBoardServer.h). One message a line, words separated by
-// single spaces:
+// single spaces; times are microseconds of the writer's steady clock.
 //
-//   client: open NAME REPLY        the first line: make a board
+//   client: clock                  (any number of times, first) the server's time
+//   server: clock T
+//   client: open NAME REPLY        make a board
 //   server: device PATH            its serial device as the program opens it
 //           error TEXT             (or why there is none; the server closes)
-//   client: reply REPLY | send HEX | vanish | stall 0|1
-//   server: ok                     once the order has been carried out
-//   server: packet HEX AGE         a packet received AGE microseconds before
-//                                  this line was written
+//   client: N reply REPLY | N send HEX | N vanish | N stall 0|1
+//                                  an order, numbered by the client
+//   server: ok N                   once order N has been carried out
+//           error N TEXT           or why it was refused
+//   server: packet HEX T           a packet the board received at T
 //   server: board GARBAGE WW W UV MOTOR SPEED DURATION
-//                                  the board after the packets before it
+//                                  the board's state, read after the packets
+//                                  before it, so never older than they are
 //
-// The server writes packets only together with the board line after them, so
-// a mirror that takes them in together never shows a packet with an older
-// state. Closing the connection unplugs and frees the board.
+// The client places the server's times on its own clock by the offset that
+// the clock exchange with the shortest round trip gave. Closing the
+// connection unplugs and frees the board.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -81,6 +86,12 @@ inline std::optional<std::vector<std::uint8_t>> Bytes(const std::string& hex) {
   return bytes;
 }
 
+// A steady clock's time point in microseconds since the clock's epoch.
+inline long long Micros(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+inline long long Now() { return Micros(std::chrono::steady_clock::now()); }
+
 inline std::string BoardLine(std::size_t garbage, const TSimBoardState& s) {
   std::ostringstream line;
   line << "board " << garbage << ' ' << int(s.WarmWhite) << ' ' << int(s.White) << ' ' << int(s.UV) << ' '
@@ -90,10 +101,13 @@ inline std::string BoardLine(std::size_t garbage, const TSimBoardState& s) {
 
 // The words after "board".
 inline bool ParseBoard(std::istream& words, std::size_t& garbage, TSimBoardState& s) {
-  unsigned warm = 0, white = 0, uv = 0, motor = 0, speed = 0, duration = 0;
-  if (!(words >> garbage >> warm >> white >> uv >> motor >> speed >> duration)) return false;
-  if (warm > 255 || white > 255 || uv > 255 || motor > unsigned(TSimMotor::Timed) || speed > 255 || duration > 255)
+  long long skipped = 0, warm = 0, white = 0, uv = 0, motor = 0, speed = 0, duration = 0;
+  if (!(words >> skipped >> warm >> white >> uv >> motor >> speed >> duration)) return false;
+  auto byte = [](long long v) { return v >= 0 && v <= 255; };
+  if (skipped < 0 || !byte(warm) || !byte(white) || !byte(uv) || motor < 0 || motor > int(TSimMotor::Timed) ||
+      !byte(speed) || !byte(duration))
     return false;
+  garbage = std::size_t(skipped);
   s = {std::uint8_t(warm), std::uint8_t(white), std::uint8_t(uv), TSimMotor(motor), std::uint8_t(speed),
        std::uint8_t(duration)};
   return true;
