@@ -1,6 +1,8 @@
 // The shooting view with the simulated camera and the simulated board: set-up
 // and tear-down, mode and setting changes, live view, the preview tools, the
 // shipped configuration and the screenshots.
+#include <QScreen>
+
 #include "ShootingViewFixture.h"
 #include "ViewerTestUtil.h"
 
@@ -156,9 +158,18 @@ TEST_F(ShootingView, TheOverlayShowsAReferencePictureAndKeepsItWhenTheNextCannot
   EXPECT_FALSE(view->LayoutOverlay->isHidden());
   EXPECT_EQ(view->EditOverlayImage->Text().toStdString(), good);
   const QImage shown = view->ImageOverlay->Bitmap().Image();
-  // The layer is 543 x 644 here: a half-size decode is the smallest that fills it.
-  EXPECT_EQ(shown.size(), QSize(1024, 768));
-  const QColor centre = shown.pixelColor(512, 384);
+  // Sharp at the largest the layer can be on this screen, yet not the whole
+  // picture where less fills it.
+  const QScreen* screen = view->ImageOverlay->screen();
+  ASSERT_TRUE(screen);
+  const QSize largest = view->ImageOverlay->size().scaled(screen->size(), Qt::KeepAspectRatio) *
+                        screen->devicePixelRatio();
+  const QSize fitted = shown.size().scaled(largest, Qt::KeepAspectRatio);
+  EXPECT_LE(fitted.width(), shown.width()) << "never enlarged to fill the layer";
+  if (largest.width() * 2 <= 2048 && largest.height() * 2 <= 1536) {
+    EXPECT_LT(shown.width(), 2048);
+  }
+  const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
   EXPECT_NEAR(centre.red(), 200, 6);
   EXPECT_NEAR(centre.green(), 40, 6);
 
@@ -168,7 +179,7 @@ TEST_F(ShootingView, TheOverlayShowsAReferencePictureAndKeepsItWhenTheNextCannot
   EXPECT_FALSE(view->LayoutOverlay->isHidden()) << "switched on before the file was read";
   EXPECT_EQ(view->EditOverlayImage->Text().toStdString(), damaged);
   EXPECT_EQ(view->ImageOverlay->Bitmap().Image().size(), shown.size());
-  EXPECT_EQ(view->ImageOverlay->Bitmap().Image().pixelColor(512, 384), centre);
+  EXPECT_EQ(view->ImageOverlay->Bitmap().Image().pixelColor(shown.width() / 2, shown.height() / 2), centre);
 }
 
 TEST_F(ShootingView, TheShippedConfigurationUsesOnlyListedChoices) {

@@ -1,5 +1,7 @@
 // The shooting view's live view and preview tools: the overlay and its
 // opacity, the guide lines, zoom, mirror, focus and the save folder.
+#include <QScreen>
+
 #include "configuration/Configuration.h"
 #include "logging/Log.h"
 #include "picture/ViewerPicture.h"
@@ -46,13 +48,16 @@ void TFrameSulo::TavImageButtonOverlayImageOpenClick(TControl*) {
   // Read as the viewers read pictures: JPEGs through the picture library's
   // own decoder, the same on every platform (a Windows build has no toolkit
   // JPEG reader beside it), at the smallest of its scales that still fills
-  // the layer on this screen, so a camera-sized reference costs a fraction of
-  // its full size. A file that cannot be read raises EPictureLoad, which says
-  // why, and the layer keeps its picture.
+  // the layer at the largest it can be on this screen (the working window at
+  // full size), so a camera-sized reference stays sharp there and costs a
+  // fraction of its full size. A file that cannot be read raises
+  // EPictureLoad, which says why, and the layer keeps its picture.
   const auto reference = TViewerPicture::Open(QString::fromStdString(*file));
-  const QSize box = ImageOverlay->size() * ImageOverlay->devicePixelRatioF();
+  QSize need = ImageOverlay->size();
+  if (const QScreen* screen = ImageOverlay->screen())
+    need = need.scaled(screen->size(), Qt::KeepAspectRatio) * screen->devicePixelRatio();
   ImageOverlay->Bitmap().SetImage(
-      reference->Decode(box.isEmpty() ? reference->LevelCount() - 1 : reference->LevelFor(box)));
+      reference->Decode(need.isEmpty() ? reference->LevelCount() - 1 : reference->LevelFor(need)));
 }
 
 void TFrameSulo::ImageOverlayOffClick(TControl*) {
