@@ -226,7 +226,8 @@ done < <(find "$win64/tests" -name '*_tests.exe' | sort)
 
 # What of the Linux build's tests Windows does not get, named so that nothing
 # goes missing unnoticed.
-echo "Not built for Windows: the shell tests of app_tests that start a second instance with fork()"
+echo "Not built for Windows: the single-instance tests of app_tests that start a second instance with fork()" \
+  "(ShellTest.cpp; platform_instance_tests covers the lock there)"
 echo "== tests done ($(elapsed))"
 
 # --- the installer ------------------------------------------------------------

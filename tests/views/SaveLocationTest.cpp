@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <deque>
 #include <memory>
@@ -168,9 +169,10 @@ TEST_F(ViewFixture, ChosenFolderIsShownAndWrittenAtOnce) {
   EXPECT_EQ(FakeDialogs.Captions, std::vector<std::string>{"Select save location"});
   ASSERT_EQ(FakeDialogs.Starts.size(), 1u);
 #ifdef _WIN32
-  // Windows keeps the Pictures folder in the user's profile, not under HOME.
+  // Windows names the user's Pictures folder itself (in the profile, or
+  // wherever it was moved to), not from HOME.
   EXPECT_EQ(FakeDialogs.Starts[0],
-            QDir::fromNativeSeparators(QString::fromLocal8Bit(qgetenv("USERPROFILE"))).toStdString() + "/Pictures");
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString());
 #else
   EXPECT_EQ(FakeDialogs.Starts[0], Temp.File("home/Pictures"));
 #endif

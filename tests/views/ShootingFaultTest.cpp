@@ -276,7 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     return dir.File("plain") + "/pictures";
                                   }},
 #ifdef _WIN32
-                      TUnwritable{"ADriveThatIsNotThere", [](TTempDir&) { return std::string("Q:\\sulo-pictures"); }},
+                      TUnwritable{"ADriveThatIsNotThere",
+                                  [](TTempDir&) {
+                                    char drive = 'Y';
+                                    while (drive > 'D' && std::filesystem::exists(std::string(1, drive) + ":/")) --drive;
+                                    return std::string(1, drive) + ":\\sulo-pictures";
+                                  }},
 #else
                       TUnwritable{"AReadOnlyFileSystem", [](TTempDir&) { return std::string("/proc/sulo-pictures"); }},
 #endif

@@ -11,7 +11,8 @@
 // checksum of bytes 0 to 4), skipping garbage and joining packets split across
 // reads. The probe is acknowledged (or not, see TSimBoardReply); light and
 // motor packets change the state a real board would have. Every packet is
-// recorded with a monotonic time stamp of this process's clock, and packets
+// recorded with a time stamp of this process's steady clock (on Windows the
+// server's, placed on it to within half a loopback round trip), and packets
 // and state changes are traced. The board speaks for the booth's lights in its
 // process (SimLights.h): the simulated camera's pictures show what its light
 // packets switched on.
@@ -64,8 +65,10 @@ class TSimBoard {
  public:
   static constexpr int LateReplyMs = 2500;
 
-  // Throws std::system_error when no board can be made (no pseudo-terminal, or
-  // on Windows no board server to reach).
+  // Throws std::system_error when no board can be made (no pseudo-terminal;
+  // on Windows no board server to reach) and std::runtime_error when the
+  // board server refuses one or gives no answer. On Windows an order below
+  // throws std::runtime_error when the server refuses it.
   explicit TSimBoard(std::string name = "SIM", TSimBoardReply reply = TSimBoardReply::Ack);
   ~TSimBoard();
   TSimBoard(const TSimBoard&) = delete;
