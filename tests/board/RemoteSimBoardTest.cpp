@@ -154,8 +154,8 @@ class TScriptedServer {
     });
   }
   ~TScriptedServer() {
-    if (FSocket >= 0) ::shutdown(FSocket, SHUT_RDWR);
-    ::shutdown(FListener, SHUT_RDWR);
+    ::shutdown(FListener, SHUT_RDWR);  // an accept still waiting ends
+    if (const int socket = FSocket; socket >= 0) ::shutdown(socket, SHUT_RDWR);
     FThread.join();
     if (FSocket >= 0) ::close(FSocket);
     ::close(FListener);
@@ -181,7 +181,7 @@ class TScriptedServer {
 
  private:
   int FListener = -1;
-  int FSocket = -1;
+  std::atomic<int> FSocket{-1};  // set by the script's thread once it has accepted
   int FPort = 0;
   SimBoardWire::TLines FLines;
   std::thread FThread;
