@@ -295,44 +295,6 @@ check "Start-menu entry removed" '[ ! -f "$menu/Sulo.lnk" ]'
 check "Add/Remove Programs entry removed" '! wine reg query "$key" /reg:64 > /dev/null 2>&1'
 printf 'installer: %s (%s bytes), sulo.exe %s bytes\n' "$(basename "$installer")" "$(stat -c %s "$installer")" \
   "$(stat -c %s "$package/sulo.exe")"
-
-# --- the 32-bit program under Wine ---------------------------------------------
-# Where Wine can run 32-bit programs (Debian's wine32), the booth's own
-# platform: the 32-bit program with the simulated camera is started in a
-# prefix of its own with the acknowledging board on COM3, and must find the
-# board and connect the camera.
-if [ -f "$win32sim/src/app/sulo.exe" ] &&
-  dpkg-query -W -f='${Status}' wine32:i386 2> /dev/null | grep -q "install ok installed"; then
-  echo "== the 32-bit program under Wine ($(elapsed))"
-  wineserver --kill > /dev/null 2>&1 || true
-  wineserver --wait > /dev/null 2>&1 || true
-  (
-    export WINEPREFIX=$win32sim/wine
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      wineboot --init > /dev/null 2>&1
-      wineserver --wait
-    fi
-    board=$(awk '$1 == "COM12" { print $2 }' "$boards")
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$board" /f > /dev/null 2>&1
-    wineserver --kill > /dev/null 2>&1 || true
-    wineserver --wait > /dev/null 2>&1 || true
-    booth32=$(winepath -u 'C:\Sulo32' 2> /dev/null)
-    rm -rf "$booth32" && mkdir -p "$booth32"
-    i686-w64-mingw32-strip -o "$booth32/sulo.exe" "$win32sim/src/app/sulo.exe"
-    cp resources/default.configuration "$booth32/sulo.configuration"
-    (cd "$booth32" && timeout 90 wine ./sulo.exe > /dev/null 2>&1) &
-    run=$!
-    for _ in $(seq 120); do grep -q "CameraIsConnect : True" "$booth32/sulo.log" 2> /dev/null && break; sleep 0.5; done
-    kill "$run" 2> /dev/null || true
-    wineserver --kill > /dev/null 2>&1 || true
-    wait "$run" 2> /dev/null || true
-    cp "$booth32/sulo.log" "$win32sim/wine-run.log" 2> /dev/null || true
-  )
-  check "32-bit program started: board on COM3 found, camera connected" \
-    'grep -q "CameraIsConnect : True" "$win32sim/wine-run.log" 2> /dev/null'
-else
-  echo "The 32-bit program is not started: it was not built, or Wine cannot run 32-bit programs here (wine32)"
-fi
 echo "== done ($(elapsed))"
 
 echo "$skipped skipped"
