@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -40,7 +42,36 @@ int PixelFormatOf(QImage::Format format) {
   }
 }
 
+// A cache line, in bytes and in 32-bit pixels.
+constexpr std::size_t Line = 64;
+constexpr std::size_t LinePixels = Line / 4;
+
+void FreeLined(void* raw) { std::free(raw); }
+
 }  // namespace
+
+bool TPictureComposer::OnLines(const QImage& image) {
+  return reinterpret_cast<std::uintptr_t>(image.constBits()) % Line == 0 && image.bytesPerLine() % Line == 0;
+}
+
+// The padding at the end of each row, if any, is zeroed, so that no byte of
+// the bitmap is left undefined.
+QImage TPictureComposer::LinedImage(int width, int height) {
+  if (width <= 0 || height <= 0) return QImage();
+  const std::size_t used = static_cast<std::size_t>(width) * 4;
+  const std::size_t stride = (used + Line - 1) / Line * Line;
+  if (stride > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()) / static_cast<std::size_t>(height))
+    return QImage();
+  const std::size_t bytes = stride * static_cast<std::size_t>(height);
+  void* raw = std::malloc(bytes + Line);
+  if (!raw) return QImage();
+  auto* bits = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(raw) + Line - 1) / Line * Line);
+  if (stride != used)
+    for (int y = 0; y < height; ++y) std::memset(bits + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+  QImage image(bits, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB32, FreeLined, raw);
+  if (image.isNull()) std::free(raw);
+  return image;
+}
 
 void TPictureComposer::TCodecDeleter::operator()(void* handle) const {
   if (handle) tjDestroy(handle);
@@ -71,7 +102,19 @@ bool TPictureComposer::Compose(const std::uint8_t* jpeg, std::size_t size, const
   if (!FDecoder->Start(jpeg, size, MaxPixels)) return false;
   const int width = FDecoder->Width(), height = FDecoder->Height();
 
-  const std::size_t strip = static_cast<std::size_t>(width) * StripRows;
+  // A picture too large for the cache is written past it, into lines it
+  // fills whole (see below). Its turn reads down the strip's columns, so the
+  // strip's rows then start on cache lines an odd number of lines apart: rows
+  // a power of two apart would all fall into the same few sets of the
+  // first-level cache and push each other out. Otherwise the turn reads along
+  // the rows, which stay packed.
+  const bool pastCache = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 >= PastCacheBytes;
+  std::size_t rowPixels = static_cast<std::size_t>(width);
+  if (pastCache) {
+    rowPixels = (rowPixels + LinePixels - 1) / LinePixels * LinePixels;
+    if (rowPixels / LinePixels % 2 == 0) rowPixels += LinePixels;
+  }
+  const std::size_t strip = rowPixels * StripRows + (pastCache ? LinePixels : 0);  // room to align the start
   if (strip > FStripCapacity) {
     FStrip.reset();
     FStripCapacity = 0;
@@ -82,13 +125,18 @@ bool TPictureComposer::Compose(const std::uint8_t* jpeg, std::size_t size, const
     }
     FStripCapacity = strip;
   }
+  std::uint32_t* const stripRows =
+      pastCache
+          ? reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(FStrip.get()) + Line - 1) / Line * Line)
+          : FStrip.get();
   // Turned, the picture is height x width. A buffer nobody else sees is
   // written in place; otherwise the new one replaces `out` only once whole.
+  // Past the cache, its buffer and rows start on 64-byte lines.
   QImage fresh;
   const bool inPlace = out.width() == height && out.height() == width && out.format() == QImage::Format_RGB32 &&
-                       out.isDetached();
+                       out.isDetached() && (!pastCache || OnLines(out));
   if (!inPlace) {
-    fresh = QImage(height, width, QImage::Format_RGB32);
+    fresh = pastCache ? LinedImage(height, width) : QImage(height, width, QImage::Format_RGB32);
     if (fresh.isNull()) {
       FDecoder->Finish();
       return false;
@@ -100,12 +148,15 @@ bool TPictureComposer::Compose(const std::uint8_t* jpeg, std::size_t size, const
 
   // Each strip of rows is turned into its columns of the result while the
   // decoder's output is still in cache, which spares writing the whole
-  // decoded picture to memory and reading it back.
-  for (int y = 0; y < height; y += StripRows) {
-    const int rows = std::min(StripRows, height - y);
-    if (!FDecoder->Read(FStrip.get(), rows, static_cast<std::size_t>(width))) return false;
+  // decoded picture to memory and reading it back. Turned clockwise, the
+  // first strip takes the rows left over from whole strips, so that every
+  // other strip's columns start on a line of the result.
+  int rows = mirror || height % StripRows == 0 ? StripRows : height % StripRows;
+  for (int y = 0; y < height; y += rows, rows = StripRows) {
+    rows = std::min(rows, height - y);
+    if (!FDecoder->Read(stripRows, rows, rowPixels)) return false;
     const std::size_t column = static_cast<std::size_t>(mirror ? y : height - y - rows);
-    QuarterTurn(FStrip.get(), width, rows, static_cast<std::size_t>(width), pixelsOut + column, stride, mirror);
+    QuarterTurn(stripRows, width, rows, rowPixels, pixelsOut + column, stride, mirror, pastCache);
   }
   if (!FDecoder->Finish()) return false;
   if (!inPlace) out = std::move(fresh);

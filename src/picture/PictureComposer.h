@@ -9,8 +9,9 @@
 // and the scaled markers. The picture is decoded a strip of rows at a time
 // and each strip turned straight into `out`, so no whole decoded bitmap is
 // ever held: a 6000 x 4000 picture costs its shown bitmap and one strip of
-// StripRows rows. The strip grows to the widest picture composed and stays;
-// ReleaseBuffers gives it back.
+// StripRows rows. A picture is written past the cache, which it would only
+// pass through on its way to memory. The strip grows to the widest picture
+// composed and stays; ReleaseBuffers gives it back.
 //
 // Not thread-safe: one composer per thread (the UI thread owns the view's).
 // Nothing here blocks or raises; every failure is a `false`.
@@ -53,7 +54,9 @@ class TPictureComposer {
   //
   // `out` is Format_RGB32. Its buffer is reused only when nothing else shares
   // it (a copy handed elsewhere never sees a pixel change); otherwise a new
-  // one is made and replaces `out` only once the picture is whole.
+  // one is made and replaces `out` only once the picture is whole. A bitmap
+  // of PastCacheBytes or more has its buffer and rows on 64-byte lines, so its
+  // rows may be longer than 4 x its width (the rest of a row is zero).
   // Markers are scaled smoothly to Width x Height once and kept until their
   // images or size change; a null marker image is not drawn, and a marker
   // rectangle reaching past the picture is clipped.
@@ -75,6 +78,11 @@ class TPictureComposer {
 
   static constexpr int DefaultQuality = 95;
   static constexpr long long MaxPixels = 60'000'000;  // above any camera body today
+  // A composed bitmap of at least this many bytes is larger than the
+  // last-level cache of the PCs a booth runs on, so it is written past the
+  // cache instead of through it (a camera's picture is; a live-view frame is
+  // not, and is read again at once to be painted).
+  static constexpr std::size_t PastCacheBytes = std::size_t{32} << 20;
 
  private:
   // A marker scaled to its size on the picture, and its mirror image.
@@ -93,6 +101,10 @@ class TPictureComposer {
     void operator()(unsigned char* buffer) const;
   };
 
+  // A Format_RGB32 bitmap whose buffer and rows start on 64-byte lines, and
+  // whether an image already is one.
+  static QImage LinedImage(int width, int height);
+  static bool OnLines(const QImage& image);
   static const QImage& Scaled(TScaledMark& cache, const QImage& source, int width, int height, bool mirrored);
   static void Blend(QImage& out, const QImage& mark, int x, int y);
 

@@ -1,6 +1,7 @@
 #include "picture/QuarterTurn.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -9,9 +10,10 @@
 
 namespace {
 
-// A source tile of Tile x Tile pixels is read row by row and written column by
-// column; 32 x 32 keeps both the tile's source lines and its destination lines
-// in the first-level cache, so each cache line is fetched once.
+// The turn works in bands of Tile source rows. In the cache, a band is turned
+// in tiles of Tile x Tile pixels: a tile's source lines and its destination
+// lines stay in the first-level cache while it is turned, so each cache line
+// is fetched once.
 constexpr int Tile = 32;
 
 // Destination column for source row y.
@@ -19,8 +21,8 @@ inline std::size_t Column(int y, int height, bool mirror) {
   return static_cast<std::size_t>(mirror ? y : height - 1 - y);
 }
 
-void TurnTileScalar(const std::uint32_t* src, int x0, int x1, int y0, int y1, int height, std::size_t srcStride,
-                    std::uint32_t* dst, std::size_t dstStride, bool mirror) {
+void TurnScalar(const std::uint32_t* src, int x0, int x1, int y0, int y1, int height, std::size_t srcStride,
+                std::uint32_t* dst, std::size_t dstStride, bool mirror) {
   for (int y = y0; y < y1; ++y) {
     const std::uint32_t* row = src + static_cast<std::size_t>(y) * srcStride;
     const std::size_t column = Column(y, height, mirror);
@@ -29,53 +31,93 @@ void TurnTileScalar(const std::uint32_t* src, int x0, int x1, int y0, int y1, in
 }
 
 #ifdef SULO_QUARTER_TURN_SSE2
-// A tile whose sides are multiples of 4 in 4 x 4 blocks: four source rows are
-// loaded, transposed in registers and stored as four destination rows.
-void TurnTileSse2(const std::uint32_t* src, int x0, int x1, int y0, int y1, int height, std::size_t srcStride,
-                  std::uint32_t* dst, std::size_t dstStride, bool mirror) {
-  for (int y = y0; y < y1; y += 4) {
-    const std::uint32_t* r = src + static_cast<std::size_t>(y) * srcStride;
-    // Where the four source rows land in each destination row.
-    const std::size_t column = mirror ? static_cast<std::size_t>(y) : static_cast<std::size_t>(height - 4 - y);
-    for (int x = x0; x < x1; x += 4) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + srcStride + x));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 2 * srcStride + x));
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 3 * srcStride + x));
-      const __m128i ab0 = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
-      const __m128i cd0 = _mm_unpacklo_epi32(c, d);
-      const __m128i ab2 = _mm_unpackhi_epi32(a, b);  // a2 b2 a3 b3
-      const __m128i cd2 = _mm_unpackhi_epi32(c, d);
-      __m128i col[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0), _mm_unpacklo_epi64(ab2, cd2),
-                        _mm_unpackhi_epi64(ab2, cd2)};
-      for (int i = 0; i < 4; ++i) {
-        // Clockwise, the lowest source row ends up rightmost.
-        const __m128i v = mirror ? col[i] : _mm_shuffle_epi32(col[i], _MM_SHUFFLE(0, 1, 2, 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<std::size_t>(x + i) * dstStride + column), v);
-      }
-    }
+// The 4 x 4 block whose top left source pixel is (x, y): four source rows
+// loaded, transposed in registers and stored as four destination rows,
+// streamed past the cache when `Stream`. Turning clockwise, the rows are read
+// bottom first, so that the bottom one lands leftmost.
+template <bool Stream>
+inline void Block(const std::uint32_t* src, int x, int y, int height, std::size_t srcStride, std::uint32_t* dst,
+                  std::size_t dstStride, bool mirror) {
+  const int first = mirror ? y : y + 3;
+  const std::ptrdiff_t step = mirror ? static_cast<std::ptrdiff_t>(srcStride) : -static_cast<std::ptrdiff_t>(srcStride);
+  const std::uint32_t* r = src + static_cast<std::size_t>(first) * srcStride + x;
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + step));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 2 * step));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 3 * step));
+  const __m128i ab0 = _mm_unpacklo_epi32(a, b);  // a0 b0 a1 b1
+  const __m128i cd0 = _mm_unpacklo_epi32(c, d);
+  const __m128i ab2 = _mm_unpackhi_epi32(a, b);  // a2 b2 a3 b3
+  const __m128i cd2 = _mm_unpackhi_epi32(c, d);
+  const __m128i column[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0), _mm_unpacklo_epi64(ab2, cd2),
+                             _mm_unpackhi_epi64(ab2, cd2)};
+  std::uint32_t* out = dst + static_cast<std::size_t>(x) * dstStride + Column(first, height, mirror);
+  for (int i = 0; i < 4; ++i) {
+    auto* at = reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * dstStride);
+    if constexpr (Stream)
+      _mm_stream_si128(at, column[i]);
+    else
+      _mm_storeu_si128(at, column[i]);
   }
+}
+
+// Source rows y0..y1 and columns x0..x1, both spans multiples of 4, tile by
+// tile. While a tile is turned, the destination lines of the next one are
+// asked for: they lie a row of the result apart, a pattern the processor does
+// not foresee, and each would otherwise be waited for at its first store.
+void Tiles(const std::uint32_t* src, int x0, int x1, int y0, int y1, int height, std::size_t srcStride,
+           std::uint32_t* dst, std::size_t dstStride, bool mirror) {
+  const std::size_t left = std::min(Column(y0, height, mirror), Column(y1 - 1, height, mirror));
+  const std::size_t right = std::max(Column(y0, height, mirror), Column(y1 - 1, height, mirror));
+  for (int t = x0; t < x1; t += Tile) {
+    for (int x = t + Tile; x < std::min(t + 2 * Tile, x1); ++x) {
+      const std::uint32_t* row = dst + static_cast<std::size_t>(x) * dstStride;
+      for (std::size_t c = left; c < right + 16; c += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(row + std::min(c, right)), _MM_HINT_T0);
+    }
+    for (int y = y0; y < y1; y += 4)
+      for (int x = t; x < std::min(t + Tile, x1); x += 4)
+        Block<false>(src, x, y, height, srcStride, dst, dstStride, mirror);
+  }
+}
+
+// The same past the cache: along the source four columns at a time, each down
+// all the rows, so that each destination row gets its pixels in one run and
+// the processor's write-combining buffers send out whole lines.
+void ColumnsStreamed(const std::uint32_t* src, int x0, int x1, int y0, int y1, int height, std::size_t srcStride,
+                     std::uint32_t* dst, std::size_t dstStride, bool mirror) {
+  for (int x = x0; x < x1; x += 4)
+    for (int y = y0; y < y1; y += 4) Block<true>(src, x, y, height, srcStride, dst, dstStride, mirror);
+  // Streamed stores are weakly ordered: fence them before the bitmap is read.
+  _mm_sfence();
 }
 #endif
 
 }  // namespace
 
 void QuarterTurn(const std::uint32_t* src, int width, int height, std::size_t srcStride, std::uint32_t* dst,
-                 std::size_t dstStride, bool mirror) {
+                 std::size_t dstStride, bool mirror, bool pastCache) {
+#ifdef SULO_QUARTER_TURN_SSE2
+  // Streaming stores need 16-byte aligned addresses: every block's column is
+  // a multiple of 4 pixels from the first one's when the height is.
+  const bool stream =
+      pastCache && height % 4 == 0 && dstStride % 4 == 0 && reinterpret_cast<std::uintptr_t>(dst) % 16 == 0;
+  const int xs = width & ~3;
+#else
+  (void)pastCache;
+#endif
+  // A band of Tile rows at a time: its part in whole 4 x 4 blocks, then its
+  // leftover right columns and bottom rows one pixel at a time.
   for (int y0 = 0; y0 < height; y0 += Tile) {
     const int y1 = std::min(y0 + Tile, height);
-    for (int x0 = 0; x0 < width; x0 += Tile) {
-      const int x1 = std::min(x0 + Tile, width);
 #ifdef SULO_QUARTER_TURN_SSE2
-      // The part of the tile in whole 4 x 4 blocks, then the leftover right
-      // columns and bottom rows one pixel at a time.
-      const int xs = x0 + ((x1 - x0) & ~3), ys = y0 + ((y1 - y0) & ~3);
-      TurnTileSse2(src, x0, xs, y0, ys, height, srcStride, dst, dstStride, mirror);
-      TurnTileScalar(src, xs, x1, y0, ys, height, srcStride, dst, dstStride, mirror);
-      TurnTileScalar(src, x0, x1, ys, y1, height, srcStride, dst, dstStride, mirror);
+    const int ys = y0 + ((y1 - y0) & ~3);
+    if (xs > 0 && ys > y0)
+      (stream ? ColumnsStreamed : Tiles)(src, 0, xs, y0, ys, height, srcStride, dst, dstStride, mirror);
+    TurnScalar(src, xs, width, y0, ys, height, srcStride, dst, dstStride, mirror);
+    TurnScalar(src, 0, width, ys, y1, height, srcStride, dst, dstStride, mirror);
 #else
-      TurnTileScalar(src, x0, x1, y0, y1, height, srcStride, dst, dstStride, mirror);
+    TurnScalar(src, 0, width, y0, y1, height, srcStride, dst, dstStride, mirror);
 #endif
-    }
   }
 }

@@ -142,6 +142,50 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PictureExactTest,
                                   (std::get<1>(info.param) ? "Mirrored" : "Turned");
                          });
 
+// A picture larger than the cache is written past it, in lines of its own
+// layout: still exactly the whole decode turned, at a size no multiple of the
+// strips, lines or blocks; and a second picture of that size goes into the
+// same bitmap.
+TEST(PictureComposerTest, PicturePastTheCacheIsExact) {
+  const int width = 4097;
+  const int height = static_cast<int>(TPictureComposer::PastCacheBytes / 4 / width) + 1;
+  QImage source(width, height, QImage::Format_RGB32);
+  std::uint32_t seed = 11;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = qRgb((x + static_cast<int>(seed >> 28)) & 255, (y * 3) & 255, static_cast<int>(seed >> 24));
+    }
+  }
+  const std::vector<std::uint8_t> jpeg = Jpeg(source, TJSAMP_422, 90);
+  QImage whole(width, height, QImage::Format_RGB32);
+  tjhandle handle = tjInitDecompress();
+  const int result = tjDecompress2(handle, jpeg.data(), jpeg.size(), whole.bits(), width,
+                                   static_cast<int>(whole.bytesPerLine()), height, TJPF_BGRX, 0);
+  tjDestroy(handle);
+  ASSERT_EQ(result, 0);
+
+  TPictureComposer composer;
+  QImage out;
+  const uchar* pixels = nullptr;
+  for (const bool mirror : {false, true}) {
+    ASSERT_TRUE(Compose(composer, jpeg, Marks(0, 0), mirror, out));
+    ASSERT_EQ(out.size(), QSize(height, width));
+    if (pixels) {
+      EXPECT_EQ(out.constBits(), pixels);
+    }
+    pixels = out.constBits();
+    for (int Y = 0; Y < width; ++Y) {
+      const auto* row = reinterpret_cast<const QRgb*>(out.constScanLine(Y));
+      for (int X = 0; X < height; ++X) {
+        const QRgb expected = reinterpret_cast<const QRgb*>(whole.constScanLine(mirror ? X : height - 1 - X))[Y];
+        ASSERT_EQ(row[X], expected) << (mirror ? "mirrored" : "turned") << " at " << X << "," << Y;
+      }
+    }
+  }
+}
+
 // Marker rectangles, found in the composed pixels. Rectangles are (left, top,
 // right, bottom) with right and bottom excluded.
 struct TMarkerCase {
