@@ -54,7 +54,8 @@ std::vector<std::pair<int, int>> TextBands(const QImage& image) {
 }
 
 // However many lines a notice takes (a folder made again, a long folder's
-// path wrapped), every one of them is inside its box.
+// path wrapped), every one of them is inside its box, on the large screen and
+// on the small one.
 TEST_F(ShootingScreen, ANoticeShowsEveryLineOfItsText) {
   struct TRow {
     const char* Name;
@@ -66,26 +67,30 @@ TEST_F(ShootingScreen, ANoticeShowsEveryLineOfItsText) {
       {"NameAndFolder", FPictures, false, 2},
       {"LongFolderMadeAgain", FDir.File("pictures of the morning clinic, examination room 2"), true, 4},
   };
-  ChooseMode(TTakePictureMode::Portrait);
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Name);
-    FPictures = row.Folder;  // where Saved() looks
-    View()->EditSaveLocation->SetText(QString::fromStdString(row.Folder));
-    ExpectShotSaved();
-    if (row.Remade) {
-      std::filesystem::remove_all(row.Folder);
+  for (const qreal scale : {1.0, 0.6666}) {
+    if (scale != 1.0) OpenWindow(scale);
+    ASSERT_FALSE(HasFatalFailure());
+    ChooseMode(TTakePictureMode::Portrait);
+    for (const TRow& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.Name << " at " << scale);
+      FPictures = row.Folder;  // where Saved() looks
+      View()->EditSaveLocation->SetText(QString::fromStdString(row.Folder));
       ExpectShotSaved();
-      ASSERT_TRUE(NoticeSays("다시 만들었습니다")) << Notice().toStdString();
+      if (row.Remade) {
+        std::filesystem::remove_all(row.Folder);
+        ExpectShotSaved();
+        ASSERT_TRUE(NoticeSays("다시 만들었습니다")) << Notice().toStdString();
+      }
+      ASSERT_TRUE(Noticed());
+      TRectangle* box = View()->RectangleNotice;
+      const QPoint topLeft = WindowPoint(box, {0, 0});
+      const QPoint bottomRight = WindowPoint(box, {box->Width(), box->Height()});
+      const QImage grab = FWindow->grab(QRect(topLeft, bottomRight - QPoint(1, 1))).toImage();
+      const auto bands = TextBands(grab);
+      ASSERT_GE(bands.size(), row.Lines) << Notice().toStdString();
+      EXPECT_GE(bands.front().first, 4 * scale) << "the first line clear of the box's top";
+      EXPECT_LE(bands.back().second, grab.height() - 5 * scale) << "the last line clear of the box's bottom";
     }
-    ASSERT_TRUE(Noticed());
-    TRectangle* box = View()->RectangleNotice;
-    const QPoint topLeft = WindowPoint(box, {0, 0});
-    const QPoint bottomRight = WindowPoint(box, {box->Width(), box->Height()});
-    const QImage grab = FWindow->grab(QRect(topLeft, bottomRight - QPoint(1, 1))).toImage();
-    const auto bands = TextBands(grab);
-    ASSERT_GE(bands.size(), row.Lines) << Notice().toStdString();
-    EXPECT_GE(bands.front().first, 4) << "the first line clear of the box's top";
-    EXPECT_LE(bands.back().second, grab.height() - 5) << "the last line clear of the box's bottom";
   }
 }
 

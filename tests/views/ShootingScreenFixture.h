@@ -32,7 +32,15 @@ class ShootingScreen : public ShootingView {
         FDialogs.ShowError("Sulo", "Unknown error");
       }
     });
+    OpenWindow(1.0);
+  }
+
+  // The working screen in a window of its own at `scale` (design units to
+  // pixels), showing live view; a window already open is closed first.
+  void OpenWindow(qreal scale) {
+    CloseWindow();
     FWindow = std::make_unique<TControl>();
+    FWindow->SetScale(scale, scale);
     FWindow->SetSize(1086, 791);
     FMenu = new TFrameTabMenu(FWindow.get());
     FMenu->SetAlign(TAlignLayout::Client);
@@ -42,9 +50,13 @@ class ShootingScreen : public ShootingView {
     ASSERT_TRUE(Pump([&] { return !View()->ImageLiveView->Bitmap().IsEmpty(); }));
   }
 
-  void TearDown() override {
+  void CloseWindow() {
     FWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void TearDown() override {
+    CloseWindow();
     SetErrorHandler(nullptr);
     ShootingView::TearDown();
   }
