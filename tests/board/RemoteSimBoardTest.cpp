@@ -207,6 +207,25 @@ TEST(RemoteSimBoardServerFaults, ARefusedOrSilentOpeningIsAnErrorNotAHang) {
   }
 }
 
+// A peer that never ends its line: the line is dropped, what is held stays
+// bounded, and the lines after it arrive whole, however the bytes are cut.
+TEST(RemoteSimBoardServerFaults, AnEndlessLineIsDroppedAndTheNextOneKept) {
+  const std::string endless(3 * SimBoardWire::TLines::MaxLine, 'x');
+  const std::string bytes = "first\n" + endless + "\nboard 0 0 127 0 0 0 0\n";
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{1000}, bytes.size()}) {
+    SCOPED_TRACE(chunk);
+    SimBoardWire::TLines lines;
+    std::vector<std::string> got;
+    std::string line;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+      lines.Take(bytes.data() + at, std::min(chunk, bytes.size() - at));
+      EXPECT_LE(lines.Held(), SimBoardWire::TLines::MaxLine + 1 + chunk);
+      while (lines.Next(line)) got.push_back(line);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "board 0 0 127 0 0 0 0"}));
+  }
+}
+
 TEST(RemoteSimBoardServerFaults, NonsenseIsIgnoredAndALostServerEndsWaitsAndOrders) {
   std::atomic<bool> said{false};
   TScriptedServer server([&](TScriptedServer& s) {

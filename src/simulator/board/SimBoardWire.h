@@ -21,6 +21,7 @@
 // connection unplugs and frees the board.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -114,9 +115,33 @@ inline bool ParseBoard(std::istream& words, std::size_t& garbage, TSimBoardState
 }
 
 // Lines out of a byte stream: Take what arrived, then Next while it has one.
+// A line longer than MaxLine is dropped whole, so that a peer that never ends
+// its line cannot make the buffer grow without bound.
 class TLines {
  public:
-  void Take(const char* bytes, std::size_t count) { FBuffer.append(bytes, count); }
+  static constexpr std::size_t MaxLine = 4096;
+
+  void Take(const char* bytes, std::size_t count) {
+    const char* const end = bytes + count;
+    while (bytes < end) {
+      const char* newline = std::find(bytes, end, '\n');
+      const char* next = newline == end ? end : newline + 1;
+      if (!FDropping) {
+        // Where the unfinished line at the end of the buffer starts.
+        const std::size_t start = FBuffer.rfind('\n') + 1;
+        if (FBuffer.size() - start + std::size_t(newline - bytes) > MaxLine) {
+          FBuffer.resize(start);
+          FDropping = true;
+        } else {
+          FBuffer.append(bytes, next);
+        }
+      }
+      if (newline != end) FDropping = false;
+      bytes = next;
+    }
+  }
+  // Bytes held: whole lines not yet taken and the start of the next one.
+  std::size_t Held() const { return FBuffer.size(); }
   // The next whole line without its line end; false until one has arrived.
   bool Next(std::string& line) {
     const auto end = FBuffer.find('\n');
@@ -128,6 +153,7 @@ class TLines {
 
  private:
   std::string FBuffer;
+  bool FDropping = false;  // inside a line too long to keep
 };
 
 }  // namespace SimBoardWire
