@@ -149,8 +149,9 @@ bool TPictureComposer::Compose(const std::uint8_t* jpeg, std::size_t size, const
   // Each strip of rows is turned into its columns of the result while the
   // decoder's output is still in cache, which spares writing the whole
   // decoded picture to memory and reading it back. Turned clockwise, the
-  // first strip takes the rows left over from whole strips, so that every
-  // other strip's columns start on a line of the result.
+  // first strip takes the rows left over from whole strips (mirrored, the
+  // last one does), so that every later strip's columns start on a line of
+  // the result.
   int rows = mirror || height % StripRows == 0 ? StripRows : height % StripRows;
   for (int y = 0; y < height; y += rows, rows = StripRows) {
     rows = std::min(rows, height - y);

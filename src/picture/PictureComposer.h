@@ -111,6 +111,8 @@ class TPictureComposer {
   // Rows decoded at a time: a strip of the widest camera picture stays within
   // the second-level cache, and the turn works in tiles of this height.
   static constexpr int StripRows = 32;
+  // A strip past the cache fills whole 64-byte lines of each turned row.
+  static_assert(StripRows % 16 == 0);
 
   std::unique_ptr<TStripDecoder> FDecoder;
   TCodec FCompressor;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define SULO_QUARTER_TURN_SSE2 1
 #endif
@@ -98,10 +98,10 @@ void ColumnsStreamed(const std::uint32_t* src, int x0, int x1, int y0, int y1, i
 void QuarterTurn(const std::uint32_t* src, int width, int height, std::size_t srcStride, std::uint32_t* dst,
                  std::size_t dstStride, bool mirror, bool pastCache) {
 #ifdef SULO_QUARTER_TURN_SSE2
-  // Streaming stores need 16-byte aligned addresses: every block's column is
-  // a multiple of 4 pixels from the first one's when the height is.
+  // Streamed only where every destination row gets whole 64-byte lines: a
+  // line written in part would be read in after all, and more slowly.
   const bool stream =
-      pastCache && height % 4 == 0 && dstStride % 4 == 0 && reinterpret_cast<std::uintptr_t>(dst) % 16 == 0;
+      pastCache && height % 16 == 0 && dstStride % 16 == 0 && reinterpret_cast<std::uintptr_t>(dst) % 64 == 0;
   const int xs = width & ~3;
 #else
   (void)pastCache;

@@ -12,9 +12,9 @@
 //
 // With `pastCache` the turned pixels are written straight to memory instead
 // of through the cache, for a bitmap too large to stay there: it spares
-// reading each destination line in before it is overwritten. It pays only
-// when whole 64-byte lines are written: `dst` and its stride 64-byte aligned
-// and `height` a multiple of 16, as the composer arranges for a picture.
-// Otherwise (and without SSE2) the pixels are written as usual.
+// reading each destination line in before it is overwritten. That is done
+// only where whole 64-byte lines are written: `dst` and its stride on 64-byte
+// lines and `height` a multiple of 16, as the composer arranges for a
+// picture. Otherwise (and without SSE2) the pixels are written as usual.
 void QuarterTurn(const std::uint32_t* src, int width, int height, std::size_t srcStride, std::uint32_t* dst,
                  std::size_t dstStride, bool mirror, bool pastCache = false);

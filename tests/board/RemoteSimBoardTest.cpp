@@ -95,6 +95,8 @@ TEST_F(RemoteSimBoardTest, OrdersReachTheBoard) {
   std::uint8_t got[3] = {};
   ASSERT_EQ(ReadAtLeast(port, got, 3), 3);
   EXPECT_EQ(got[2], 0x03);
+  // More than one line of the wire holds is refused here, not lost on the way.
+  EXPECT_THROW(board.Send(std::vector<std::uint8_t>(SimBoardWire::TLines::MaxLine / 2)), std::runtime_error);
   // A silent board, told to answer, acknowledges the next probe.
   const std::uint8_t probe[7] = {0xAA, 0xC0, 0x78, 0x00, 0x00, 0xE2, 0xBB};
   ASSERT_EQ(port.Write(probe, 7), 7);
@@ -208,10 +210,13 @@ TEST(RemoteSimBoardServerFaults, ARefusedOrSilentOpeningIsAnErrorNotAHang) {
 }
 
 // A peer that never ends its line: the line is dropped, what is held stays
-// bounded, and the lines after it arrive whole, however the bytes are cut.
+// bounded, and the lines after it arrive whole, however the bytes are cut. A
+// line of MaxLine bytes is still a line.
 TEST(RemoteSimBoardServerFaults, AnEndlessLineIsDroppedAndTheNextOneKept) {
-  const std::string endless(3 * SimBoardWire::TLines::MaxLine, 'x');
-  const std::string bytes = "first\n" + endless + "\nboard 0 0 127 0 0 0 0\n";
+  constexpr std::size_t MaxLine = SimBoardWire::TLines::MaxLine;
+  const std::string longest(MaxLine, 'y');
+  const std::string bytes = "first\n" + std::string(MaxLine + 1, 'x') + "\n" + longest + "\n" +
+                            std::string(3 * MaxLine, 'z') + "\nboard 0 0 127 0 0 0 0\n";
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{1000}, bytes.size()}) {
     SCOPED_TRACE(chunk);
     SimBoardWire::TLines lines;
@@ -219,10 +224,13 @@ TEST(RemoteSimBoardServerFaults, AnEndlessLineIsDroppedAndTheNextOneKept) {
     std::string line;
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
       lines.Take(bytes.data() + at, std::min(chunk, bytes.size() - at));
-      EXPECT_LE(lines.Held(), SimBoardWire::TLines::MaxLine + 1 + chunk);
+      EXPECT_LE(lines.Held(), MaxLine + 1 + chunk);
       while (lines.Next(line)) got.push_back(line);
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"first", "board 0 0 127 0 0 0 0"}));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "first");
+    EXPECT_TRUE(got[1] == longest) << "the longest line kept was " << got[1].size() << " bytes";
+    EXPECT_EQ(got[2], "board 0 0 127 0 0 0 0");
   }
 }
 

@@ -100,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PictureOrientationTest,
 
 // The composed pixels are exactly those of the codec decoding the whole
 // picture at once, turned pixel by pixel: camera-like noise, so that chroma
-// upsampling across the decoder's strips shows, at sizes whose last strip is
-// partial and whose sides are no multiple of the codec's blocks.
+// upsampling across the decoder's strips shows, at sizes with a partial strip
+// (the first one turning clockwise, the last one mirrored) and whose sides
+// are no multiple of the codec's blocks.
 class PictureExactTest : public testing::TestWithParam<std::tuple<TOrientationCase, bool>> {};
 
 TEST_P(PictureExactTest, SameBytesAsAWholeDecodeTurned) {
@@ -142,47 +143,67 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PictureExactTest,
                                   (std::get<1>(info.param) ? "Mirrored" : "Turned");
                          });
 
-// A picture larger than the cache is written past it, in lines of its own
-// layout: still exactly the whole decode turned, at a size no multiple of the
-// strips, lines or blocks; and a second picture of that size goes into the
-// same bitmap.
+// A picture larger than the cache is written past it, into rows on 64-byte
+// lines: still exactly the whole decode turned, and the padding at the end of
+// each row zero, at heights whose turned rows are whole lines or not and
+// whose first strip is short; a second picture of the size goes into the same
+// bitmap, and the bitmap encodes.
 TEST(PictureComposerTest, PicturePastTheCacheIsExact) {
   const int width = 4097;
-  const int height = static_cast<int>(TPictureComposer::PastCacheBytes / 4 / width) + 1;
-  QImage source(width, height, QImage::Format_RGB32);
-  std::uint32_t seed = 11;
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      row[x] = qRgb((x + static_cast<int>(seed >> 28)) & 255, (y * 3) & 255, static_cast<int>(seed >> 24));
-    }
-  }
-  const std::vector<std::uint8_t> jpeg = Jpeg(source, TJSAMP_422, 90);
-  QImage whole(width, height, QImage::Format_RGB32);
-  tjhandle handle = tjInitDecompress();
-  const int result = tjDecompress2(handle, jpeg.data(), jpeg.size(), whole.bits(), width,
-                                   static_cast<int>(whole.bytesPerLine()), height, TJPF_BGRX, 0);
-  tjDestroy(handle);
-  ASSERT_EQ(result, 0);
-
-  TPictureComposer composer;
-  QImage out;
-  const uchar* pixels = nullptr;
-  for (const bool mirror : {false, true}) {
-    ASSERT_TRUE(Compose(composer, jpeg, Marks(0, 0), mirror, out));
-    ASSERT_EQ(out.size(), QSize(height, width));
-    if (pixels) {
-      EXPECT_EQ(out.constBits(), pixels);
-    }
-    pixels = out.constBits();
-    for (int Y = 0; Y < width; ++Y) {
-      const auto* row = reinterpret_cast<const QRgb*>(out.constScanLine(Y));
-      for (int X = 0; X < height; ++X) {
-        const QRgb expected = reinterpret_cast<const QRgb*>(whole.constScanLine(mirror ? X : height - 1 - X))[Y];
-        ASSERT_EQ(row[X], expected) << (mirror ? "mirrored" : "turned") << " at " << X << "," << Y;
+  // The least height past the cache, up to whole strips, then a strip more.
+  const int least = static_cast<int>((TPictureComposer::PastCacheBytes / 4 + width - 1) / width);
+  const int strips = (least + 31) / 32 * 32;
+  for (const int height : {strips + 12, strips + 2}) {
+    SCOPED_TRACE(height);
+    QImage source(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 11;
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+      for (int x = 0; x < width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        row[x] = qRgb((x + static_cast<int>(seed >> 28)) & 255, (y * 3) & 255, static_cast<int>(seed >> 24));
       }
     }
+    const std::vector<std::uint8_t> jpeg = Jpeg(source, TJSAMP_422, 90);
+    QImage whole(width, height, QImage::Format_RGB32);
+    tjhandle handle = tjInitDecompress();
+    const int result = tjDecompress2(handle, jpeg.data(), jpeg.size(), whole.bits(), width,
+                                     static_cast<int>(whole.bytesPerLine()), height, TJPF_BGRX, 0);
+    tjDestroy(handle);
+    ASSERT_EQ(result, 0);
+
+    TPictureComposer composer;
+    QImage out;
+    const uchar* pixels = nullptr;
+    for (const bool mirror : {false, true}) {
+      ASSERT_TRUE(Compose(composer, jpeg, Marks(0, 0), mirror, out));
+      ASSERT_EQ(out.size(), QSize(height, width));
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(out.constBits()) % 64, 0u);
+      EXPECT_EQ(out.bytesPerLine() % 64, 0);
+      if (pixels) {
+        EXPECT_EQ(out.constBits(), pixels);
+      }
+      pixels = out.constBits();
+      long long wrong = 0, padding = 0;
+      QPoint first(-1, -1);
+      for (int Y = 0; Y < width; ++Y) {
+        const auto* row = reinterpret_cast<const QRgb*>(out.constScanLine(Y));
+        for (int X = 0; X < height; ++X)
+          if (row[X] != reinterpret_cast<const QRgb*>(whole.constScanLine(mirror ? X : height - 1 - X))[Y] &&
+              wrong++ == 0)
+            first = QPoint(X, Y);
+        const auto* end = reinterpret_cast<const uchar*>(row + height);
+        padding += std::count_if(end, out.constScanLine(Y) + out.bytesPerLine(), [](uchar b) { return b != 0; });
+      }
+      EXPECT_EQ(wrong, 0) << (mirror ? "mirrored" : "turned") << ", first at " << first.x() << "," << first.y();
+      EXPECT_EQ(padding, 0);
+    }
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE(composer.Encode(out, TPictureComposer::DefaultQuality, saved));
+    const QImage back = Decode(saved);
+    ASSERT_EQ(back.size(), out.size());
+    const QRect middle(height / 2 - 32, width / 2 - 32, 64, 64);
+    EXPECT_TRUE(Near(Mean(back, middle), Mean(out, middle), 4));
   }
 }
 

@@ -27,6 +27,36 @@ inline std::vector<std::uint8_t> Jpeg(const QImage& image, int subsampling = TJS
   return bytes;
 }
 
+// JPEG bytes decoded by the codec; a null image when they are none.
+inline QImage Decode(const std::vector<std::uint8_t>& jpeg) {
+  tjhandle handle = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  QImage image;
+  if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
+                          &subsampling, &colourspace) == 0) {
+    image = QImage(width, height, QImage::Format_RGB32);
+    if (tjDecompress2(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), image.bits(), width,
+                      static_cast<int>(image.bytesPerLine()), height, TJPF_BGRX, 0) != 0)
+      image = QImage();
+  }
+  tjDestroy(handle);
+  return image;
+}
+
+// The mean of each channel over `area`, as a colour.
+inline QRgb Mean(const QImage& image, const QRect& area) {
+  long long sum[3] = {};
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      sum[0] += qRed(c);
+      sum[1] += qGreen(c);
+      sum[2] += qBlue(c);
+    }
+  const long long n = static_cast<long long>(area.width()) * area.height();
+  return qRgb(static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n));
+}
+
 inline QImage Solid(int width, int height, QRgb colour) {
   QImage image(width, height, QImage::Format_ARGB32);
   image.fill(colour);

@@ -152,6 +152,9 @@ TSimBoardState TRemoteSimBoard::State() const {
 }
 
 void TRemoteSimBoard::Send(const std::vector<std::uint8_t>& bytes) {
+  // The order must fit in one line of the wire, with its number.
+  if (bytes.size() * 2 + 32 > SimBoardWire::TLines::MaxLine)
+    throw std::runtime_error("Too many bytes for the simulated board in one order");
   Order("send " + SimBoardWire::Hex(bytes.data(), bytes.size()));
 }
 
