@@ -1,6 +1,7 @@
 // A TCP connection to a port on this machine's loopback address, for a remote
 // board and its server (a file per platform). Blocking; Shutdown may be
-// called from another thread to wake a reader.
+// called from another thread to wake a reader, and SendAll from one thread at
+// a time while another reads.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,11 @@ class TLoopbackSocket {
  public:
   // Connects to 127.0.0.1:port; throws std::system_error on failure.
   explicit TLoopbackSocket(int port);
+  // Takes over a connected socket, a server's accepted one (POSIX only).
+  struct TAccepted {
+    std::intptr_t Socket;
+  };
+  explicit TLoopbackSocket(TAccepted accepted) : FSocket(accepted.Socket) {}
   ~TLoopbackSocket();
   TLoopbackSocket(const TLoopbackSocket&) = delete;
   TLoopbackSocket& operator=(const TLoopbackSocket&) = delete;

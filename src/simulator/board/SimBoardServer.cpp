@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "logging/Log.h"
+#include "simulator/board/LoopbackSocket.h"
 #include "simulator/board/SimBoard.h"
 #include "simulator/board/SimBoardWire.h"
 
@@ -21,41 +22,12 @@ namespace {
 
 [[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
-// Lines from a socket; false at its end.
-class TSocketLines {
- public:
-  explicit TSocketLines(int fd) : FFd(fd) {}
-  bool Next(std::string& line) {
-    while (!FLines.Next(line)) {
-      char chunk[4096];
-      const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      FLines.Take(chunk, std::size_t(n));
-    }
-    return true;
-  }
-
- private:
-  int FFd;
-  SimBoardWire::TLines FLines;
-};
-
 }  // namespace
 
 struct TSimBoardServer::TConnection {
-  int Socket = -1;  // -1 once closed; changed under the server's lock
+  // Null once closed (never shut down later under a number reused since);
+  // changed under the server's lock.
+  std::unique_ptr<TLoopbackSocket> Socket;
   std::atomic<bool> Done{false};
   std::thread Thread;
 };
@@ -87,7 +59,7 @@ TSimBoardServer::~TSimBoardServer() {
   {
     std::lock_guard guard(FLock);
     for (auto& c : FConnections)
-      if (c->Socket >= 0) ::shutdown(c->Socket, SHUT_RDWR);
+      if (c->Socket) c->Socket->Shutdown();
   }
   for (auto& c : FConnections)
     if (c->Thread.joinable()) c->Thread.join();
@@ -121,14 +93,13 @@ void TSimBoardServer::Accept() {
       }
     }
     auto connection = std::make_unique<TConnection>();
-    connection->Socket = socket;
+    connection->Socket = std::make_unique<TLoopbackSocket>(TLoopbackSocket::TAccepted{socket});
     TConnection& c = *connection;
     FConnections.push_back(std::move(connection));
     c.Thread = std::thread([this, &c] {
       Serve(c);
       std::lock_guard guard(FLock);
-      ::close(c.Socket);
-      c.Socket = -1;  // never shut down later under a number reused since
+      c.Socket.reset();
       c.Done = true;
     });
   }
@@ -150,19 +121,19 @@ std::string TSimBoardServer::MapPort(const std::string& device, std::string& lin
 
 void TSimBoardServer::Serve(TConnection& c) {
   TLog::SetThreadName("board-server");
-  TSocketLines lines(c.Socket);
+  TLoopbackSocket& socket = *c.Socket;
   std::string line, verb, name, replyName;
   // The client's clock questions, then the board it wants.
   for (;;) {
-    if (!lines.Next(line)) return;
+    if (!socket.ReadLine(line)) return;
     if (line != "clock") break;
-    if (!WriteAll(c.Socket, "clock " + std::to_string(SimBoardWire::Now()) + "\n")) return;
+    if (!socket.SendAll("clock " + std::to_string(SimBoardWire::Now()) + "\n")) return;
   }
   std::istringstream open(line);
   open >> verb >> name >> replyName;
   const auto reply = SimBoardWire::ReplyOf(replyName);
   if (verb != "open" || name.empty() || !reply) {
-    WriteAll(c.Socket, "error expected: open NAME REPLY\n");
+    socket.SendAll("error expected: open NAME REPLY\n");
     return;
   }
   std::unique_ptr<TSimBoard> board;
@@ -171,17 +142,17 @@ void TSimBoardServer::Serve(TConnection& c) {
     board = std::make_unique<TSimBoard>(name, *reply);
     port = MapPort(board->DevicePath(), link);
   } catch (const std::exception& e) {
-    WriteAll(c.Socket, std::string("error ") + e.what() + "\n");
+    socket.SendAll(std::string("error ") + e.what() + "\n");
     return;
   }
   if (port.empty()) {
-    WriteAll(c.Socket, "error no free COM port\n");
+    socket.SendAll("error no free COM port\n");
     return;
   }
   Trace("board server : " + name + " on " + port + " (" + board->DevicePath() + ")");
 
   std::mutex writing;
-  bool ok = WriteAll(c.Socket, "device " + port + "\n");
+  bool ok = socket.SendAll("device " + port + "\n");
   std::atomic<bool> reading{ok};
   // Reports packets and changes as they come, each packet with the time it
   // arrived on this process's clock. The state is read after the packets, so
@@ -207,10 +178,10 @@ void TSimBoardServer::Serve(TConnection& c) {
       state = nowState;
       garbage = nowGarbage;
       std::lock_guard guard(writing);
-      if (!WriteAll(c.Socket, text)) break;
+      if (!socket.SendAll(text)) break;
     }
   });
-  while (ok && lines.Next(line)) {
+  while (ok && socket.ReadLine(line)) {
     std::istringstream words(line);
     std::string number, order, argument;
     words >> number >> order >> argument;
@@ -236,7 +207,7 @@ void TSimBoardServer::Serve(TConnection& c) {
       refusal = "unknown order: " + line;
     }
     std::lock_guard guard(writing);
-    ok = WriteAll(c.Socket, (refusal.empty() ? "ok " + number : "error " + number + " " + refusal) + "\n");
+    ok = socket.SendAll((refusal.empty() ? "ok " + number : "error " + number + " " + refusal) + "\n");
   }
   reading = false;
   reporter.join();
