@@ -142,43 +142,49 @@ TCanon::~TCanon() {
 
 void TCanon::Initialize() {
   if (FInitialized) return;
-  EdsCameraListRef list = nullptr;
-  EdsUInt32 count = 0;
-
   EdsError err = EdsInitializeSDK();
   if (err == EDS_ERR_OK) FSdkUp = true;
-  if (err == EDS_ERR_OK) err = EdsGetCameraList(&list);
+  if (err == EDS_ERR_OK) err = TakeCamera();
+  if (err == EDS_ERR_OK) {
+    FInitialized = true;
+    CreateWorker();
+    return;
+  }
+  if (FDispatcher.IsUiThread())
+    Notify<IConnectionListener>(&IConnectionListener::CameraIsConnect, false);
+  else
+    PostToUi([] { Notify<IConnectionListener>(&IConnectionListener::CameraIsConnect, false); });
+}
+
+EdsError TCanon::TakeCamera() {
+  if (EdsBaseRef old = FCamera.exchange(nullptr)) EdsRelease(old);
+  EdsCameraListRef list = nullptr;
+  EdsUInt32 count = 0;
+  EdsBaseRef camera = nullptr;
+  EdsError err = EdsGetCameraList(&list);
   Trace(Hex8(err) + " EdsGetCameraList");
   if (err == EDS_ERR_OK) {
     err = EdsGetChildCount(list, &count);
     if (err == EDS_ERR_OK && count == 0) err = EDS_ERR_DEVICE_NOT_FOUND;
   }
   if (err == EDS_ERR_OK) {
-    err = EdsGetChildAtIndex(list, 0, &FCamera);
-    if (err == EDS_ERR_OK && !FCamera) err = EDS_ERR_DEVICE_NOT_FOUND;
+    err = EdsGetChildAtIndex(list, 0, &camera);
+    if (err == EDS_ERR_OK && !camera) err = EDS_ERR_DEVICE_NOT_FOUND;
   }
-  if (err == EDS_ERR_OK) err = EdsGetDeviceInfo(FCamera, &FDeviceInfo);
+  if (err == EDS_ERR_OK) err = EdsGetDeviceInfo(camera, &FDeviceInfo);
   Trace(Hex8(err) + " EdsGetDeviceInfo");
   if (list) EdsRelease(list);
 
-  if (err == EDS_ERR_OK) err = EdsSetPropertyEventHandler(FCamera, kEdsPropertyEvent_All, PropertyEventHandler, this);
-  if (err == EDS_ERR_OK) err = EdsSetObjectEventHandler(FCamera, kEdsObjectEvent_All, ObjectEventHandler, this);
+  if (err == EDS_ERR_OK) err = EdsSetPropertyEventHandler(camera, kEdsPropertyEvent_All, PropertyEventHandler, this);
+  if (err == EDS_ERR_OK) err = EdsSetObjectEventHandler(camera, kEdsObjectEvent_All, ObjectEventHandler, this);
   if (err == EDS_ERR_OK)
-    err = EdsSetCameraStateEventHandler(FCamera, kEdsStateEvent_All, CameraStateEventHandler, this);
-
+    err = EdsSetCameraStateEventHandler(camera, kEdsStateEvent_All, CameraStateEventHandler, this);
   if (err == EDS_ERR_OK) {
-    FInitialized = true;
-    CreateWorker();
-    return;
+    FCamera = camera;
+  } else if (camera) {  // found but not usable: do not keep it
+    EdsRelease(camera);
   }
-  if (FCamera) {  // found but not usable: do not keep it
-    EdsRelease(FCamera);
-    FCamera = nullptr;
-  }
-  if (FDispatcher.IsUiThread())
-    Notify<IConnectionListener>(&IConnectionListener::CameraIsConnect, false);
-  else
-    PostToUi([] { Notify<IConnectionListener>(&IConnectionListener::CameraIsConnect, false); });
+  return err;
 }
 
 void TCanon::CreateWorker() {
@@ -243,10 +249,7 @@ void TCanon::Finalize() {
     FWorker = std::thread();
     FWorkerId = std::thread::id();
   }
-  if (FCamera) {
-    EdsRelease(FCamera);
-    FCamera = nullptr;
-  }
+  if (EdsBaseRef camera = FCamera.exchange(nullptr)) EdsRelease(camera);
   EdsTerminateSDK();
   FSdkUp = false;
 }
@@ -311,6 +314,17 @@ void TCanon::FreeDescriptions() {
 }
 
 bool TCanon::CommandOpenSession() {
+  // A camera that shut down (unplugged, switched off) is reached again only
+  // through a new camera list. Should it not be there yet, the flag stays so
+  // the next Open tries again.
+  if (FCameraShutDown.exchange(false)) {
+    Trace("TCanon: taking the camera afresh after its shutdown");
+    if (const EdsError err = TakeCamera(); err != EDS_ERR_OK) {
+      FCameraShutDown = true;
+      Check(err);
+      return true;
+    }
+  }
   EdsError err = EdsOpenSession(FCamera);
   if (!IsLegacy()) {
     bool locked = false;
@@ -453,8 +467,10 @@ EdsError EDSCALLBACK TCanon::PropertyEventHandler(EdsPropertyEvent, EdsPropertyI
 
 EdsError EDSCALLBACK TCanon::CameraStateEventHandler(EdsStateEvent inEvent, EdsUInt32, EdsVoid* inContext) {
   auto* canon = static_cast<TCanon*>(inContext);
-  if (inEvent == kEdsStateEvent_Shutdown && canon)
+  if (inEvent == kEdsStateEvent_Shutdown && canon) {
+    canon->FCameraShutDown = true;
     canon->PostToUi([] { Notify<IDeviceShutdown>(&IDeviceShutdown::Shutdown); });
+  }
   return EDS_ERR_OK;
 }
 

@@ -5,7 +5,9 @@
 //   TGlobal::FInstance = new TGlobal(dispatcher);   // dispatcher: the UI thread's IDispatcher
 //   TCanon& canon = TGlobal::FInstance->Canon();
 //   canon.Initialize();   // after the board scan; broadcasts CameraIsConnect(False) on failure
-//   canon.Open();         // queued; CameraIsConnect(True) and ICanon.OnOpen arrive on the UI thread
+//   canon.Open();         // queued; CameraIsConnect(True) and ICanon.OnOpen arrive on the UI thread.
+//                         // After the camera's shutdown event, Open takes the camera afresh from a
+//                         // new camera list (the old reference is dead) before it opens the session.
 //   ...
 //   canon.Close();        // at shutdown, after the shooting view stopped live view
 //   canon.Finalize();     // waits for the worker (serving its UI calls meanwhile); bounded
@@ -302,6 +304,9 @@ class TCanon {
   bool PushFromWorker(std::unique_ptr<TCommand> command);
   void CreateWorker();
   void WorkerLoop();
+  // Takes the first camera of a new camera list, with its device information
+  // and this controller's event handlers. On failure no camera is held.
+  EdsError TakeCamera();
   bool IsLegacy() const { return FDeviceInfo.deviceSubType == 0; }
   bool ShutdownGraceOver() const;
   TChoiceList ReadPropDescriptions(EdsPropertyID PropID);
@@ -347,8 +352,15 @@ class TCanon {
   TNotifyEvent FOnDownloadEnd;
   TNotifyEvent FOnOpen;
 
-  EdsBaseRef FCamera = nullptr;
-  EdsDeviceInfo FDeviceInfo{};
+  // The camera's reference. Taken at Initialize and taken afresh on the worker
+  // when a session is opened after the camera's shutdown event (the SDK does
+  // not honour a reference after that event); read by the property calls on
+  // the UI thread too.
+  std::atomic<EdsBaseRef> FCamera{nullptr};
+  // Set by the shutdown event on the SDK's thread, cleared once the camera is
+  // taken again.
+  std::atomic<bool> FCameraShutDown{false};
+  EdsDeviceInfo FDeviceInfo{};  // written before the worker starts and on the worker only
   EdsUInt32 FEvfOutputDevice = 0;  // worker only
 
   mutable std::mutex FDescLock;  // the lists are built on the worker and read on the UI thread

@@ -2,15 +2,25 @@
 //
 // The implementation behind them is chosen at build time (CMake option
 // SULO_CAMERA): the simulated camera (src/simulator/camera, any platform) or the
-// maker's EDSDK library (32-bit Windows, stdcall). Only what the camera
-// controller relies on is declared here; record fields we do not use are our
-// own choice and are never read by the controller.
+// maker's EDSDK library on Windows (32-bit, stdcall, or 64-bit). Only what the
+// camera controller relies on is declared here.
+//
+// The declarations are those of the SDK generation 3.4 and later (up to 13.x):
+// sizes of files and streams are 64-bit, and the records below are laid out as
+// that library writes and reads them, 8-byte packed, on 32- and 64-bit
+// Windows alike. The library is handed a record and a length, or just a
+// pointer it writes a whole record through: a record shorter than the
+// library's is overrun without a word, so every record's size and the offsets
+// that matter are pinned after the declarations. The 2.x generation (32-bit
+// sizes in EdsDownload, EdsCreateMemoryStream, EdsGetLength and
+// EdsDirectoryItemInfo, a six-field picture style) is not supported.
 //
 // Every call returns a 32-bit error code, EDS_ERR_OK (0) on success, except
 // EdsRelease, which returns the remaining reference count (0xFFFFFFFF for a
 // reference it does not know). References are opaque.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -50,6 +60,8 @@ typedef EdsBaseRef EdsDirectoryItemRef;
 // ---------------------------------------------------------------- records
 #define EDS_MAX_NAME 256
 
+#pragma pack(push, 8)
+
 typedef struct tagEdsDeviceInfo {
   EdsChar szPortName[EDS_MAX_NAME];
   EdsChar szDeviceDescription[EDS_MAX_NAME];
@@ -64,6 +76,7 @@ typedef struct tagEdsPropertyDesc {
   EdsInt32 propDesc[128];  // the codes the camera offers, in its order
 } EdsPropertyDesc;
 
+// A picture style's parameters (read and written for User1 only).
 typedef struct tagEdsPictureStyleDesc {
   EdsInt32 contrast;
   EdsUInt32 sharpness;
@@ -71,6 +84,8 @@ typedef struct tagEdsPictureStyleDesc {
   EdsInt32 colorTone;
   EdsUInt32 filterEffect;
   EdsUInt32 toningEffect;
+  EdsUInt32 sharpFineness;
+  EdsUInt32 sharpThreshold;
 } EdsPictureStyleDesc;
 
 typedef struct tagEdsPoint {
@@ -85,7 +100,7 @@ typedef struct tagEdsCapacity {
 } EdsCapacity;
 
 typedef struct tagEdsDirectoryItemInfo {
-  EdsUInt32 size;  // bytes of the file
+  EdsUInt64 size;  // bytes of the file
   EdsBool isFolder;
   EdsUInt32 groupID;
   EdsUInt32 option;
@@ -94,8 +109,28 @@ typedef struct tagEdsDirectoryItemInfo {
   EdsUInt32 dateTime;
 } EdsDirectoryItemInfo;
 
-static_assert(sizeof(EdsPictureStyleDesc) == 24, "picture style record is six 32-bit fields");
+#pragma pack(pop)
+
+// The layouts the library has, for every target this program is built for.
+// offsetof needs <cstddef>; the numbers are the library's, not derived.
+static_assert(sizeof(EdsDeviceInfo) == 520, "device info: two 256-byte names and two 32-bit fields");
+static_assert(offsetof(EdsDeviceInfo, deviceSubType) == 512, "device info: subtype after the names");
+static_assert(sizeof(EdsPropertyDesc) == 524, "property description: three fields and 128 codes");
+static_assert(offsetof(EdsPropertyDesc, numElements) == 8 && offsetof(EdsPropertyDesc, propDesc) == 12,
+              "property description: count, then the codes");
+static_assert(sizeof(EdsPictureStyleDesc) == 32, "picture style: eight 32-bit fields");
+static_assert(offsetof(EdsPictureStyleDesc, colorTone) == 12 && offsetof(EdsPictureStyleDesc, sharpFineness) == 24 &&
+                  offsetof(EdsPictureStyleDesc, sharpThreshold) == 28,
+              "picture style: the fields in the library's order");
 static_assert(sizeof(EdsPoint) == 8, "a point is two 32-bit values");
+static_assert(sizeof(EdsCapacity) == 12, "capacity: three 32-bit fields, passed by value");
+static_assert(sizeof(EdsDirectoryItemInfo) == 288, "directory item: 64-bit size, 8-byte aligned, padded to 288");
+static_assert(alignof(EdsDirectoryItemInfo) == 8, "directory item: 8-byte aligned");
+static_assert(offsetof(EdsDirectoryItemInfo, size) == 0 && offsetof(EdsDirectoryItemInfo, isFolder) == 8 &&
+                  offsetof(EdsDirectoryItemInfo, groupID) == 12 && offsetof(EdsDirectoryItemInfo, option) == 16 &&
+                  offsetof(EdsDirectoryItemInfo, szFileName) == 20 && offsetof(EdsDirectoryItemInfo, format) == 276 &&
+                  offsetof(EdsDirectoryItemInfo, dateTime) == 280,
+              "directory item: the fields where the library writes them");
 
 // ---------------------------------------------------------------- callbacks
 typedef EdsError(EDSCALLBACK* EdsPropertyEventHandler)(EdsPropertyEvent inEvent, EdsPropertyID inPropertyID,

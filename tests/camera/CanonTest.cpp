@@ -183,12 +183,13 @@ TEST_F(CameraControllerTest, WhiteBalanceShiftReplacesOneHalfOfThePair) {
 
 TEST_F(CameraControllerTest, PictureStyleIsTheFirstUserStyle) {
   InitializeAndOpen();
-  EdsPictureStyleDesc style{2, 5, -1, 3, 0, 0};
+  EdsPictureStyleDesc style{2, 5, -1, 3, 0, 0, 4, 6};
   Canon().SetPictureStyleDesc(style);
   const auto writes = Writes(kEdsPropID_PictureStyleDesc);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].Param, static_cast<std::int64_t>(kEdsPictureStyle_User1));
-  EXPECT_EQ(writes[0].Size, 24u);
+  EXPECT_EQ(writes[0].Size, 32u);
+  EXPECT_EQ(writes[0].Data, (std::vector<std::int32_t>{2, 5, -1, 3, 0, 0, 4, 6}));
   EXPECT_TRUE(FTrace.Contains("SetPictureStyleDesc"));
   EXPECT_EQ(Canon().GetPictureStyleDesc().colorTone, 3);
   SimCamera::FailNext("EdsGetPropertyData", EDS_ERR_DEVICE_BUSY);
@@ -330,5 +331,44 @@ TEST_F(CameraControllerTest, CameraShutdownMidSessionLeavesNoReferenceBehind) {
   EXPECT_FALSE(SimCamera::SdkInitialized());
   EXPECT_EQ(SimCamera::ObjectsLeftAtTerminate(), 0);
   EXPECT_EQ(SimCamera::LiveObjects(), 0);
+  ExpectNoFailedRelease();
+}
+
+// A camera unplugged and plugged back in: the reference from before its
+// shutdown is dead, so Open takes the camera afresh from a new list (for as
+// long as there is none), gives the old one back, and the new one has this
+// controller's handlers: its next shot's picture arrives.
+TEST_F(CameraControllerTest, CameraBackAfterShutdownIsTakenAfreshFromANewList) {
+  InitializeAndOpen();
+  std::vector<std::size_t> pictures;
+  Canon().SetOnTakePicture([&](TCanon*, TMemoryStream& stream) { pictures.push_back(stream.Size()); });
+  SimCamera::SetCameraAttached(false);
+  SimCamera::RaiseShutdown();
+  ASSERT_TRUE(WaitFor([&] { return FListener.Shutdowns == 1; }));
+
+  Canon().Open();  // still unplugged: no camera in the list, no session
+  ASSERT_TRUE(WaitFor([&] { return Count("EdsGetCameraList") == 2; }));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(FListener.Opens, 1);
+  EXPECT_EQ(Count("EdsOpenSession"), 1u);
+
+  SimCamera::SetCameraAttached(true);
+  Canon().Open();
+  ASSERT_TRUE(WaitFor([&] { return FListener.Opens == 2; }));
+  EXPECT_EQ(Count("EdsGetCameraList"), 3u);
+  const auto opens = CallsOf("EdsOpenSession");
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens.back().Result, EDS_ERR_OK);
+  for (const auto& call : SimCamera::Calls())
+    EXPECT_NE(call.Result, EDS_ERR_INVALID_HANDLE) << call.Function << " on a dead reference";
+  EXPECT_EQ(SimCamera::LiveObjects(), 1);  // the new camera only
+
+  Canon().TakePicture();
+  ASSERT_TRUE(WaitFor([&] { return pictures.size() == 1; }));
+  EXPECT_GT(pictures[0], 0u);
+  // A camera open again is not taken afresh by the next Open.
+  Canon().Open();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Count("EdsGetCameraList"), 3u);
   ExpectNoFailedRelease();
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <mutex>
@@ -173,6 +174,33 @@ TEST_F(CameraSimTest, MisuseIsAnsweredWithErrors) {
   EXPECT_EQ(calls[0].Result, EDS_ERR_INVALID_PARAMETER);
 }
 
+// The picture style's record is the library's eight fields; a caller handing
+// over another length is refused, both ways, and nothing is read or written.
+TEST_F(CameraSimTest, PictureStyleTakesOnlyTheWholeRecord) {
+  Open();
+  const EdsInt32 style[8] = {2, 5, -1, 3, 1, 2, 4, 6};
+  EXPECT_EQ(EdsSetPropertyData(FCamera, kEdsPropID_PictureStyleDesc, kEdsPictureStyle_User1, 32, style), EDS_ERR_OK);
+  for (EdsUInt32 size : {24u, 28u, 36u, 0u}) {
+    SCOPED_TRACE(size);
+    EdsInt32 buffer[10];
+    std::fill(std::begin(buffer), std::end(buffer), 77);
+    EXPECT_EQ(EdsGetPropertyData(FCamera, kEdsPropID_PictureStyleDesc, kEdsPictureStyle_User1, size, buffer),
+              EDS_ERR_INVALID_LENGTH);
+    EXPECT_EQ(buffer[0], 77);
+    EXPECT_EQ(EdsSetPropertyData(FCamera, kEdsPropID_PictureStyleDesc, kEdsPictureStyle_User1, size, buffer),
+              EDS_ERR_INVALID_LENGTH);
+  }
+  EdsInt32 back[9];
+  std::fill(std::begin(back), std::end(back), 77);
+  ASSERT_EQ(EdsGetPropertyData(FCamera, kEdsPropID_PictureStyleDesc, kEdsPictureStyle_User1, 32, back), EDS_ERR_OK);
+  EXPECT_TRUE(std::equal(std::begin(style), std::end(style), back));
+  EXPECT_EQ(back[8], 77);  // nothing past the record
+  const EdsPictureStyleDesc held = SimCamera::PictureStyleUser1();
+  EXPECT_EQ(held.colorTone, 3);
+  EXPECT_EQ(held.sharpFineness, 4u);
+  EXPECT_EQ(held.sharpThreshold, 6u);
+}
+
 TEST_F(CameraSimTest, FailurePlanAnswersTheNextCalls) {
   Open();
   EdsUInt32 value = 0;
@@ -310,8 +338,21 @@ TEST_F(CameraSimTest, ShutterTransfersAFullSizePictureOnAnSdkThread) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(transfers.Items.size(), 1u);
 
-  EdsDirectoryItemInfo info{};
-  ASSERT_EQ(EdsGetDirectoryItemInfo(item, &info), EDS_ERR_OK);
+  // The library writes the whole record, as the maker's lays it out, and not
+  // a byte past it: the name is where the declaration expects it.
+  union {
+    EdsDirectoryItemInfo Record;
+    unsigned char Bytes[sizeof(EdsDirectoryItemInfo) + 32];
+  } guarded;
+  std::memset(guarded.Bytes, 0xCD, sizeof guarded.Bytes);
+  ASSERT_EQ(EdsGetDirectoryItemInfo(item, &guarded.Record), EDS_ERR_OK);
+  for (std::size_t i = sizeof(EdsDirectoryItemInfo); i < sizeof guarded.Bytes; ++i)
+    ASSERT_EQ(guarded.Bytes[i], 0xCD) << "written past the record at byte " << i;
+  const EdsDirectoryItemInfo info = guarded.Record;
+  EXPECT_GT(info.size, 100000u);
+  EXPECT_EQ(info.isFolder, 0);
+  EXPECT_EQ(std::string(info.szFileName).rfind("IMG_", 0), 0u) << info.szFileName;
+  EXPECT_NE(std::string(info.szFileName).find(".JPG"), std::string::npos) << info.szFileName;
   EdsStreamRef stream = nullptr;
   ASSERT_EQ(EdsCreateMemoryStream(0, &stream), EDS_ERR_OK);
   ASSERT_EQ(EdsSetProgressCallback(stream, OnProgress, kEdsProgressOption_Periodically, &transfers), EDS_ERR_OK);
@@ -446,10 +487,11 @@ TEST_F(CameraSimTest, APictureShowsTheLightsOfItsShutterRelease) {
   EXPECT_LT(white.B, white.G);
 }
 
-TEST_F(CameraSimTest, ShutdownEventArrivesOnlyWithAHandler) {
+// After its shutdown event the body is reached only through a new camera
+// list: the old reference is refused whatever is asked of it, and the
+// handlers registered on it are gone with it.
+TEST_F(CameraSimTest, ShutdownKillsTheCameraReferenceAndItsHandlers) {
   Open();
-  SimCamera::RaiseShutdown();  // no handler yet: nothing happens
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   static std::atomic<int> shutdowns{0};
   shutdowns = 0;
   auto handler = [](EdsStateEvent event, EdsUInt32, EdsVoid*) -> EdsError {
@@ -460,6 +502,28 @@ TEST_F(CameraSimTest, ShutdownEventArrivesOnlyWithAHandler) {
   SimCamera::RaiseShutdown();
   for (int i = 0; i < 2000 && shutdowns == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(shutdowns, 1);
+  EXPECT_FALSE(SimCamera::SessionOpen());
+
+  EdsUInt32 iso = 0;
+  EdsDeviceInfo info{};
+  EXPECT_EQ(EdsOpenSession(FCamera), EDS_ERR_INVALID_HANDLE);
+  EXPECT_EQ(EdsGetDeviceInfo(FCamera, &info), EDS_ERR_INVALID_HANDLE);
+  EXPECT_EQ(EdsGetPropertyData(FCamera, kEdsPropID_ISOSpeed, 0, 4, &iso), EDS_ERR_INVALID_HANDLE);
+  EXPECT_EQ(EdsSendCommand(FCamera, kEdsCameraCommand_TakePicture, 0), EDS_ERR_INVALID_HANDLE);
+  EXPECT_EQ(EdsSetCameraStateEventHandler(FCamera, kEdsStateEvent_All, handler, nullptr), EDS_ERR_INVALID_HANDLE);
+  SimCamera::RaiseShutdown();  // nobody is listening any more
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(EdsRelease(FCamera), 0u);  // a dead reference is still given back
+  FCamera = nullptr;
+
+  EdsCameraListRef list = nullptr;
+  ASSERT_EQ(EdsGetCameraList(&list), EDS_ERR_OK);
+  ASSERT_EQ(EdsGetChildAtIndex(list, 0, &FCamera), EDS_ERR_OK);
+  EdsRelease(list);
+  EXPECT_EQ(EdsOpenSession(FCamera), EDS_ERR_OK);
+  EXPECT_EQ(EdsGetPropertyData(FCamera, kEdsPropID_ISOSpeed, 0, 4, &iso), EDS_ERR_OK);
+  EXPECT_EQ(SimCamera::LiveObjects(), 1);
 }
 
 TEST_F(CameraSimTest, CallsFromSeveralThreadsAtOnce) {

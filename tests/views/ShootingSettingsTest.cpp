@@ -30,7 +30,8 @@ TWrite Style(std::int32_t contrast, std::int32_t sharpness, std::int32_t saturat
   return {kEdsPropID_PictureStyleDesc,
           kEdsPictureStyle_User1,
           {contrast, sharpness, saturation, tone, static_cast<std::int32_t>(rest.filterEffect),
-           static_cast<std::int32_t>(rest.toningEffect)}};
+           static_cast<std::int32_t>(rest.toningEffect), static_cast<std::int32_t>(rest.sharpFineness),
+           static_cast<std::int32_t>(rest.sharpThreshold)}};
 }
 
 struct TSetting : ISetting {
@@ -69,7 +70,7 @@ TEST_F(ShootingView, ModeAndSettingChangesWriteTheirPropertiesAndPackets) {
   PumpFor(300);
   TCanon& camera = FGlobal->Canon();
   // The camera's own state before each change, unlike the mode's settings.
-  const EdsPictureStyleDesc held{-4, 7, 4, -4, 2, 3};
+  const EdsPictureStyleDesc held{-4, 7, 4, -4, 2, 3, 3, 5};
   auto holdCameraState = [&] {
     camera.SetPictureStyleDesc(held);
     SimCamera::SetWhiteBalanceShift(7, -7);
@@ -155,6 +156,8 @@ TEST_F(ShootingView, ModeAndSettingChangesWriteTheirPropertiesAndPackets) {
   const EdsPictureStyleDesc now = SimCamera::PictureStyleUser1();
   EXPECT_EQ(now.filterEffect, held.filterEffect);
   EXPECT_EQ(now.toningEffect, held.toningEffect);
+  EXPECT_EQ(now.sharpFineness, held.sharpFineness);
+  EXPECT_EQ(now.sharpThreshold, held.sharpThreshold);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The simulated camera's control surface (SimCamera.h): settings, faults and
 // inspection for tests and benchmarks.
 #include <algorithm>
+#include <cstring>
 
 #include "simulator/camera/SimCameraState.h"
 
@@ -64,9 +65,18 @@ void RaiseShutdown() {
     EdsStateEventHandler handler;
     EdsVoid* context;
     {
+      // The references taken so far die with the body's session, and the
+      // handlers registered on them with them.
       std::lock_guard guard(s.Lock);
+      for (auto& [id, object] : s.Objects)
+        if (object.Kind == TKind::Camera) object.ShutDown = true;
+      s.Session = false;
+      s.UiLocked = false;
       handler = s.StateHandler;
       context = s.StateContext;
+      s.PropertyHandler = nullptr;
+      s.ObjectHandler = nullptr;
+      s.StateHandler = nullptr;
     }
     if (handler) handler(kEdsStateEvent_Shutdown, 0, context);
   });
@@ -149,7 +159,10 @@ EdsPoint ZoomPosition() {
 EdsPictureStyleDesc PictureStyleUser1() {
   TSim& s = Sim();
   std::lock_guard guard(s.Lock);
-  return s.User1;
+  EdsPictureStyleDesc style{};
+  static_assert(sizeof style == PictureStyleBytes);
+  std::memcpy(&style, s.User1.data(), PictureStyleBytes);
+  return style;
 }
 
 int FocusPosition() {

@@ -51,7 +51,11 @@ void ClearFailures();
 void SetCameraAttached(bool attached);
 void SetLegacy(bool legacy);
 
-// Queues the camera's shutdown state event on the SDK's event thread.
+// Queues the camera's shutdown state event on the SDK's event thread. When it
+// is delivered the body has left its session, every camera reference taken so
+// far is dead (every call on it but EdsRelease answers EDS_ERR_INVALID_HANDLE)
+// and the handlers registered on them are gone: a new camera list gives the
+// camera again.
 void RaiseShutdown();
 
 // Picture and frame contents.

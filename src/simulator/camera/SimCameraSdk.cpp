@@ -158,7 +158,7 @@ EdsError EDSAPI EdsGetPropertyData(EdsBaseRef inRef, EdsPropertyID inPropertyID,
     } else if (inPropertyID == kEdsPropID_Evf_ZoomPosition) {
       std::memcpy(outPropertyData, &s.ZoomPos, 8);
     } else {
-      std::memcpy(outPropertyData, &s.User1, sizeof s.User1);
+      std::memcpy(outPropertyData, s.User1.data(), PictureStyleBytes);
     }
     return EDS_ERR_OK;
   });
@@ -210,7 +210,7 @@ EdsError EDSAPI EdsSetPropertyData(EdsBaseRef inRef, EdsPropertyID inPropertyID,
       std::memcpy(&p, inPropertyData, 8);
       s.ZoomPos = ClampZoomPosition(p);
     } else {
-      std::memcpy(&s.User1, inPropertyData, sizeof s.User1);
+      std::memcpy(s.User1.data(), inPropertyData, PictureStyleBytes);
     }
     return EDS_ERR_OK;
   });
@@ -293,10 +293,8 @@ EdsError EDSAPI EdsGetDirectoryItemInfo(EdsDirectoryItemRef inDirItemRef, EdsDir
   return Locked(Named("EdsGetDirectoryItemInfo", inDirItemRef), NeedObject(inDirItemRef, TKind::DirItem),
                 [&](TSim&, TObject& item) {
                   if (!outDirItemInfo) return EDS_ERR_INVALID_POINTER;
-                  std::memset(outDirItemInfo, 0, sizeof *outDirItemInfo);
-                  outDirItemInfo->size = static_cast<EdsUInt32>(item.File ? item.File->size() : 0);
-                  outDirItemInfo->format = 0xB101;  // our tag for JPEG
-                  std::snprintf(outDirItemInfo->szFileName, EDS_MAX_NAME, "%s", item.FileName.c_str());
+                  WriteDirectoryItem(outDirItemInfo, item.File ? item.File->size() : 0, item.FileName,
+                                     0xB101);  // our tag for JPEG
                   return EDS_ERR_OK;
                 });
 }

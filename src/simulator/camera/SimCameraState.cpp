@@ -64,7 +64,7 @@ void DefaultBody(TSim& s) {
   s.Descs[kEdsPropID_DriveMode] = {0, 1, 0x11};
   s.WbShift[0] = s.WbShift[1] = 0;
   s.ZoomPos = {(5184 - ZoomWidth) / 2, (3456 - ZoomHeight) / 2};
-  s.User1 = {0, 3, 0, 0, 0, 0};
+  s.User1 = {0, 3, 0, 0, 0, 0, 2, 3};
   s.Capacity = {};
   s.Focus = 2;
   s.NotReadyLeft = 0;
@@ -94,7 +94,8 @@ EdsError CheckNeed(TSim& s, const TNeed& need, TObject*& object) {
       return object ? EDS_ERR_OK : EDS_ERR_INVALID_HANDLE;
     case TNeed::Camera:
     case TNeed::Session:
-      if (!Find(s, need.Ref, TKind::Camera)) return EDS_ERR_INVALID_HANDLE;
+      if (const TObject* camera = Find(s, need.Ref, TKind::Camera); !camera || camera->ShutDown)
+        return EDS_ERR_INVALID_HANDLE;
       if (!s.Attached) return EDS_ERR_DEVICE_NOT_FOUND;
       if (need.What == TNeed::Session && !s.Session) return EDS_ERR_SESSION_NOT_OPEN;
       return EDS_ERR_OK;
@@ -138,7 +139,7 @@ EdsError CheckAccess(TSim& s, EdsPropertyID id, EdsInt32 param, EdsUInt32 size, 
   }
   if (id == kEdsPropID_PictureStyleDesc) {
     if (static_cast<EdsUInt32>(param) != kEdsPictureStyle_User1) return EDS_ERR_PROPERTIES_UNAVAILABLE;
-    return size == sizeof(EdsPictureStyleDesc) ? EDS_ERR_OK : EDS_ERR_INVALID_LENGTH;
+    return size == PictureStyleBytes ? EDS_ERR_OK : EDS_ERR_INVALID_LENGTH;
   }
   return EDS_ERR_PROPERTIES_UNAVAILABLE;
 }
@@ -156,6 +157,15 @@ std::vector<std::int32_t> Words(const void* data, EdsUInt32 size) {
   words.resize(n);
   if (n) std::memcpy(words.data(), data, n * 4);
   return words;
+}
+
+void WriteDirectoryItem(void* out, std::uint64_t size, const std::string& name, EdsUInt32 format) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  std::memset(bytes, 0, DirectoryItemBytes);
+  std::memcpy(bytes, &size, 8);
+  const std::size_t length = std::min<std::size_t>(name.size(), EDS_MAX_NAME - 1);
+  std::memcpy(bytes + 20, name.data(), length);
+  std::memcpy(bytes + 276, &format, 4);
 }
 
 }  // namespace SimCamera::Internal

@@ -7,6 +7,7 @@
 // rendered. The call log and the render caches have locks of their own.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +48,10 @@ struct TObject {
   // Directory item: the file the camera holds.
   std::shared_ptr<const TBytes> File;
   std::string FileName;
+  // Camera: the body shut down since this reference was taken. Like the
+  // maker's library, the SDK then refuses every call on it but the release;
+  // the camera is reached again through a new camera list.
+  bool ShutDown = false;
 };
 
 inline std::uintptr_t Id(EdsBaseRef ref) { return reinterpret_cast<std::uintptr_t>(ref); }
@@ -80,6 +85,18 @@ struct TFailure {
   int Count;  // negative: for ever
 };
 
+// The records the library fills in or takes, as the maker's library lays them
+// out (SDK 3.4 and later, 32- and 64-bit alike). They are written and read here
+// at those offsets, not through the program's declarations, so a caller whose
+// record is declared otherwise is caught as it would be by the real library.
+constexpr int PictureStyleWords = 8;
+constexpr EdsUInt32 PictureStyleBytes = 4 * PictureStyleWords;
+constexpr std::size_t DirectoryItemBytes = 288;
+// Writes a whole directory item record: the 64-bit size at 0, isFolder 8,
+// groupID 12, option 16, the name 20 (256 bytes), format 276, dateTime 280,
+// then 4 bytes of padding.
+void WriteDirectoryItem(void* out, std::uint64_t size, const std::string& name, EdsUInt32 format);
+
 struct TSim {
   std::mutex Lock;
   bool SdkUp = false;
@@ -97,7 +114,7 @@ struct TSim {
   std::map<EdsPropertyID, std::vector<EdsInt32>> Descs;
   EdsInt32 WbShift[2] = {0, 0};
   EdsPoint ZoomPos{};
-  EdsPictureStyleDesc User1{};
+  std::array<EdsInt32, PictureStyleWords> User1{};  // the eight fields, in the library's order
   EdsCapacity Capacity{};
   int Focus = 2;
   std::uint64_t Frames = 0;
