@@ -103,18 +103,19 @@ std::string TIniFile::Text() const {
   return out;
 }
 
-void TIniFile::LoadFromFile(const std::string& path) {
+void TIniFile::LoadFromFile(const std::string& path, unsigned codePage) {
+  FCodePage = codePage;
   std::ifstream in(PathFromUtf8(path), std::ios::binary);
-  if (!in) {
-    SetText({});
-    return;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  SetText(bytes);
+  std::string bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  TProfileText text = DecodeProfileText(bytes, codePage);
+  FEncoding = text.Encoding;
+  SetText(text.Utf8);
 }
 
 void TIniFile::SaveToFile(const std::string& path) const {
-  if (!ReplaceFileContents(path, Text())) Refused(path);
+  TProfileEncoding encoding = FEncoding;
+  if (!ReplaceFileContents(path, EncodeProfileText(Text(), encoding, FCodePage))) Refused(path);
 }
 
 std::optional<TIniFile::TLocation> TIniFile::FindSection(std::string_view section) const {

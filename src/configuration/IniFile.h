@@ -5,8 +5,11 @@
 // key replaces its value where it stands, or adds the key at the end of its
 // section (adding the section at the end of the file when absent). Lines the
 // store does not understand, comments, and unknown sections and keys are kept
-// untouched and in order. Text is UTF-8; leading byte-order marks are skipped and written back; CRLF
-// or LF line ends are read, and the file's own style is written back.
+// untouched and in order. Text is UTF-8 in memory; a file is read and written
+// back in the encoding it came in (ProfileText.h: UTF-16 LE, UTF-8, or the
+// system's ANSI code page on Windows); leading UTF-8 byte-order marks are
+// skipped and written back; CRLF or LF line ends are read, and the file's own
+// style is written back.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "configuration/ProfileText.h"
+#include "platform/CodePage.h"
 
 class TIniFile {
  public:
@@ -28,8 +34,10 @@ class TIniFile {
   std::string Text() const;
 
   // Reads the file (`path` is UTF-8); an absent or unreadable file reads as
-  // empty.
-  void LoadFromFile(const std::string& path);
+  // empty. `codePage` is the ANSI code page of files that are neither UTF-16
+  // nor UTF-8 (0: none, the bytes are taken as they are); a new file is
+  // written in it too.
+  void LoadFromFile(const std::string& path, unsigned codePage = SystemAnsiCodePage());
   // Writes the whole text to a temporary file beside `path`, flushed to the
   // disk, which then replaces `path` in one step, so the file is either the old
   // one or the new one, never half written. Throws
@@ -57,6 +65,8 @@ class TIniFile {
   static constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
   std::vector<std::string> FLines;
+  TProfileEncoding FEncoding = TProfileEncoding::Utf8;
+  unsigned FCodePage = 0;
   int FByteOrderMarks = 0;
   bool FCrLf = false;
   bool FEndsWithNewline = true;
