@@ -175,6 +175,17 @@ bool TPictureComposer::Compose(const std::uint8_t* jpeg, std::size_t size, const
   return true;
 }
 
+std::vector<QRect> TPictureComposer::MarkRects(int W, int H, const TPictureMarks& marks) {
+  std::vector<QRect> rects;
+  if (marks.Width <= 0 || marks.Height <= 0) return rects;
+  const int top = H - marks.Height - marks.Offset;
+  for (int x : {marks.Offset, W - marks.Width - marks.Offset}) {
+    const QRect rect = QRect(x, top, marks.Width, marks.Height) & QRect(0, 0, W, H);
+    if (!rect.isEmpty()) rects.push_back(rect);
+  }
+  return rects;
+}
+
 const QImage& TPictureComposer::Scaled(TScaledMark& cache, const QImage& source, int width, int height,
                                        bool mirrored) {
   if (cache.Key != source.cacheKey() || cache.Width != width || cache.Height != height) {

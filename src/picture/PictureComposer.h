@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,11 @@ class TPictureComposer {
   // images or size change; a null marker image is not drawn, and a marker
   // rectangle reaching past the picture is clipped.
   bool Compose(const std::uint8_t* jpeg, std::size_t size, const TPictureMarks& marks, bool mirror, QImage& out);
+  // Where Compose draws the marks on a composed picture of W x H (the same
+  // places with the mirror on or off), clipped to the picture; empty ones are
+  // left out.
+  static std::vector<QRect> MarkRects(int W, int H, const TPictureMarks& marks);
+
   // Encodes `image` as a baseline JPEG at `quality` into `out` (reused). False on failure.
   //
   // 4:2:0 chroma; quality is clamped to 1..100. 32-bit Qt formats, RGB888 and
