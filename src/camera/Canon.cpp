@@ -142,6 +142,7 @@ TCanon::~TCanon() {
 
 void TCanon::Initialize() {
   if (FInitialized) return;
+  FCameraShutDown = false;
   EdsError err = EdsInitializeSDK();
   if (err == EDS_ERR_OK) FSdkUp = true;
   if (err == EDS_ERR_OK) err = TakeCamera();
@@ -319,7 +320,13 @@ bool TCanon::CommandOpenSession() {
   // the next Open tries again.
   if (FCameraShutDown.exchange(false)) {
     Trace("TCanon: taking the camera afresh after its shutdown");
-    if (const EdsError err = TakeCamera(); err != EDS_ERR_OK) {
+    // On the UI thread: the direct property calls run there, so none of them
+    // can be using the old reference while it is given back; and the new
+    // camera's handlers are registered from the thread that registered the
+    // first camera's.
+    EdsError err = EDS_ERR_OK;
+    FDispatcher.Send([&] { err = TakeCamera(); });
+    if (err != EDS_ERR_OK) {
       FCameraShutDown = true;
       Check(err);
       return true;

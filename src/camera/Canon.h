@@ -278,6 +278,9 @@ class TCanon {
   void Check(EdsError Err) const;
 
   bool Initialized() const { return FInitialized.load(); }
+  // The camera sent its shutdown event and has not been taken again since
+  // (any thread): an Open is needed before it answers.
+  bool CameraShutDown() const { return FCameraShutDown.load(); }
   std::size_t QueueCount() const { return FQueue.Count(); }
   // How long Finalize lets repeating commands run before the worker stops
   // repeating them and queuing successors (default 3 s).
@@ -352,10 +355,10 @@ class TCanon {
   TNotifyEvent FOnDownloadEnd;
   TNotifyEvent FOnOpen;
 
-  // The camera's reference. Taken at Initialize and taken afresh on the worker
-  // when a session is opened after the camera's shutdown event (the SDK does
-  // not honour a reference after that event); read by the property calls on
-  // the UI thread too.
+  // The camera's reference. Taken at Initialize and taken afresh (on the UI
+  // thread, for the worker) when a session is opened after the camera's
+  // shutdown event: the SDK does not honour a reference after that event.
+  // Read on the worker and by the direct property calls on the UI thread.
   std::atomic<EdsBaseRef> FCamera{nullptr};
   // Set by the shutdown event on the SDK's thread, cleared once the camera is
   // taken again.

@@ -58,6 +58,12 @@ bool TCanon::CommandStopEvf() {
 
 bool TCanon::CommandDownloadEvf() {
   if (!(FEvfOutputDevice & kEdsEvfOutputDevice_PC)) return true;  // live view is off: the chain ends
+  // A camera that shut down sends nothing more: the chain ends, and starts
+  // again once the session is opened on the camera taken afresh.
+  if (FCameraShutDown) {
+    FEvfOutputDevice &= ~kEdsEvfOutputDevice_PC;
+    return true;
+  }
   EdsStreamRef stream = nullptr;
   EdsEvfImageRef image = nullptr;
   // Both are given back whatever the frame gave, the stream first.

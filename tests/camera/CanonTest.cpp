@@ -372,3 +372,29 @@ TEST_F(CameraControllerTest, CameraBackAfterShutdownIsTakenAfreshFromANewList) {
   EXPECT_EQ(Count("EdsGetCameraList"), 3u);
   ExpectNoFailedRelease();
 }
+
+// Whichever step of taking the camera afresh fails, nothing is held and
+// nothing given back twice, and the next Open takes it.
+TEST_F(CameraControllerTest, TakingTheCameraAfreshRecoversFromAFailedStep) {
+  const char* steps[] = {"EdsGetCameraList",           "EdsGetChildCount",          "EdsGetChildAtIndex",
+                         "EdsGetDeviceInfo",           "EdsSetPropertyEventHandler", "EdsSetObjectEventHandler",
+                         "EdsSetCameraStateEventHandler"};
+  InitializeAndOpen();
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    const int opens = FListener.Opens;
+    SimCamera::RaiseShutdown();
+    ASSERT_TRUE(WaitFor([&] { return Canon().CameraShutDown(); }));
+    SimCamera::FailNext(step, EDS_ERR_INTERNAL_ERROR);
+    Canon().Open();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(FListener.Opens, opens);
+    EXPECT_TRUE(Canon().CameraShutDown());
+    EXPECT_EQ(SimCamera::LiveObjects(), 0);
+    Canon().Open();
+    ASSERT_TRUE(WaitFor([&] { return FListener.Opens == opens + 1; }));
+    EXPECT_FALSE(Canon().CameraShutDown());
+    EXPECT_EQ(SimCamera::LiveObjects(), 1);
+  }
+  ExpectNoFailedRelease();
+}

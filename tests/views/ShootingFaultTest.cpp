@@ -55,6 +55,28 @@ TEST_F(ShootingFault, CameraUnpluggedDuringTheDownload) {
   ExpectTabsWork();
 }
 
+// The camera goes while a viewer is shown: the shooting view made afterwards
+// knows, refuses shots and asks for the camera until it is back.
+TEST_F(ShootingFault, CameraGoneWhileAViewerIsShown) {
+  ChooseMode(TTakePictureMode::Portrait);
+  Press(FMenu->TavImageButtonTabViewer);
+  ASSERT_TRUE(Pump([&] { return !View() && Sub() && CurrentHostedView(Sub()->LayoutContent); }, 5000));
+  SimCamera::SetCameraAttached(false);
+  SimCamera::RaiseShutdown();
+  PumpFor(300);
+  Press(FMenu->TavImageButtonTabShoot);
+  ASSERT_TRUE(Pump([&] { return View() != nullptr; }, 5000));
+  EXPECT_TRUE(View()->FCameraGone);
+  EXPECT_TRUE(NoticeSays(CameraGone));
+  const std::size_t shutters = Shutters();
+  ShootButton();
+  PumpFor(300);
+  EXPECT_EQ(Shutters(), shutters);
+  SimCamera::SetCameraAttached(true);
+  ASSERT_TRUE(Pump([&] { return !View()->FCameraGone; }, 10000));
+  ExpectShotSaved();
+}
+
 TEST_F(ShootingFault, CameraTransferFailsWhileTheCameraStays) {
   ChooseMode(TTakePictureMode::Portrait);
   SimCamera::FailNext("EdsDownload", EDS_ERR_INTERNAL_ERROR);

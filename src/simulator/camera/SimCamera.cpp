@@ -69,9 +69,11 @@ void RaiseShutdown() {
       // handlers registered on them with them.
       std::lock_guard guard(s.Lock);
       for (auto& [id, object] : s.Objects)
-        if (object.Kind == TKind::Camera) object.ShutDown = true;
+        if (object.Kind == TKind::Camera || object.Kind == TKind::DirItem) object.ShutDown = true;
       s.Session = false;
       s.UiLocked = false;
+      // Switched off and on, the body shows its live view on its own screen again.
+      s.Props[kEdsPropID_Evf_OutputDevice] = 1;
       handler = s.StateHandler;
       context = s.StateContext;
       s.PropertyHandler = nullptr;

@@ -337,7 +337,7 @@ EdsError EDSAPI EdsDownload(EdsDirectoryItemRef inDirItemRef, EdsUInt64 inReadSi
       if (!s.SdkUp) return EDS_ERR_INTERNAL_ERROR;
       TObject* item = Find(s, inDirItemRef, TKind::DirItem);
       TObject* stream = Find(s, outStream, TKind::Stream);
-      if (!item || !stream) return EDS_ERR_INVALID_HANDLE;
+      if (!item || !stream || item->ShutDown) return EDS_ERR_INVALID_HANDLE;
       if (!item->File || inReadSize > item->File->size()) return EDS_ERR_INVALID_LENGTH;
       file = item->File;
       progress = stream->Progress;
@@ -355,8 +355,9 @@ EdsError EDSAPI EdsDownload(EdsDirectoryItemRef inDirItemRef, EdsUInt64 inReadSi
         std::lock_guard guard(s.Lock);
         TObject* stream = Find(s, outStream, TKind::Stream);
         if (!stream) return EDS_ERR_INVALID_HANDLE;
-        // A camera unplugged mid-transfer sends nothing more.
-        if (!s.Attached) return EDS_ERR_DEVICE_NOT_FOUND;
+        // A camera unplugged or shut down mid-transfer sends nothing more.
+        const TObject* item = Find(s, inDirItemRef, TKind::DirItem);
+        if (!s.Attached || !item || item->ShutDown) return EDS_ERR_DEVICE_NOT_FOUND;
         stream->Data.insert(stream->Data.end(), file->begin() + done, file->begin() + done + n);
       }
       done += n;

@@ -91,7 +91,7 @@ EdsError CheckNeed(TSim& s, const TNeed& need, TObject*& object) {
       return EDS_ERR_OK;
     case TNeed::Object:
       object = Find(s, need.Ref, need.Kind);
-      return object ? EDS_ERR_OK : EDS_ERR_INVALID_HANDLE;
+      return object && !object->ShutDown ? EDS_ERR_OK : EDS_ERR_INVALID_HANDLE;
     case TNeed::Camera:
     case TNeed::Session:
       if (const TObject* camera = Find(s, need.Ref, TKind::Camera); !camera || camera->ShutDown)

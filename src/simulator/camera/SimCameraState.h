@@ -48,9 +48,10 @@ struct TObject {
   // Directory item: the file the camera holds.
   std::shared_ptr<const TBytes> File;
   std::string FileName;
-  // Camera: the body shut down since this reference was taken. Like the
-  // maker's library, the SDK then refuses every call on it but the release;
-  // the camera is reached again through a new camera list.
+  // Camera or directory item: the body shut down since this reference was
+  // taken. Like the maker's library, the SDK then refuses every call on it but
+  // the release (a file announced before is not downloaded); the camera is
+  // reached again through a new camera list.
   bool ShutDown = false;
 };
 

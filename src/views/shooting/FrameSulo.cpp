@@ -323,7 +323,12 @@ TFrameSulo::TFrameSulo(QWidget* owner) : TFrame(owner, "TFrameSulo", 1086, 644) 
   // 7. and 8. Live view and the board's port. A port that cannot be opened
   // ends the view's making: it leaves the bus and the camera first, so
   // nothing points at a view that never was.
-  StartLiveView();
+  // A camera that shut down while no shooting view was there (a viewer was
+  // shown) is still gone: this view says so and asks for it again.
+  if (TCanon* camera = Camera(); camera && camera->CameraShutDown())
+    Shutdown();
+  else
+    StartLiveView();
   try {
     Board([](TDeviceModule& m) { m.Open(); });
   } catch (...) {
