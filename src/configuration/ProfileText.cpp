@@ -131,6 +131,28 @@ std::string Utf16LeFromUtf8(std::string_view text) {
   return out;
 }
 
+bool IsDoubleByteCodePage(unsigned codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// Whether UTF-8 `text` holds a sequence of three or four bytes.
+bool HasLongSequence(std::string_view text) {
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xF0) >= 0xE0) return true;
+  return false;
+}
+
+// Calls `each` with every line of `text`, its line feed included.
+template <class F>
+void ForEachLine(std::string_view text, F each) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    each(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+}
+
 }  // namespace
 
 TProfileText DecodeProfileText(std::string_view bytes, unsigned codePage) {
@@ -138,20 +160,59 @@ TProfileText DecodeProfileText(std::string_view bytes, unsigned codePage) {
     return {Utf8FromUtf16Le(bytes.substr(Utf16LeMark.size())), TProfileEncoding::Utf16Le};
   if (codePage == 0) return {std::string(bytes), TProfileEncoding::Utf8};
   if (IsAscii(bytes)) return {std::string(bytes), TProfileEncoding::Ansi};
-  if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark || IsUtf8(bytes)) return {std::string(bytes), TProfileEncoding::Utf8};
+  if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark) return {std::string(bytes), TProfileEncoding::Utf8};
+  if (IsUtf8(bytes)) {
+    // Many Korean (and Chinese, Japanese) double-byte characters happen to
+    // form valid two-byte UTF-8 ("황" is C8 B2 in CP949), while those scripts
+    // written in UTF-8 take three bytes a character. Bytes whose every
+    // sequence is two bytes long and that are text of a double-byte code page
+    // are that code page.
+    if (!IsDoubleByteCodePage(codePage) || HasLongSequence(bytes)) return {std::string(bytes), TProfileEncoding::Utf8};
+    if (auto text = Utf8FromCodePage(bytes, codePage)) return {std::move(*text), TProfileEncoding::Ansi};
+    return {std::string(bytes), TProfileEncoding::Utf8};
+  }
   if (auto text = Utf8FromCodePage(bytes, codePage)) return {std::move(*text), TProfileEncoding::Ansi};
-  return {std::string(bytes), TProfileEncoding::Utf8};
+  // Some line is no text of the code page (a damaged comment, say): each line
+  // that is is read as such, the others keep their bytes and are written back
+  // unchanged.
+  std::string text;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (IsAscii(line)) {
+      text += line;
+    } else if (auto decoded = Utf8FromCodePage(line, codePage); decoded && IsUtf8(*decoded)) {
+      text += *decoded;
+    } else {
+      text += line;
+    }
+  });
+  return {std::move(text), TProfileEncoding::Ansi};
 }
 
 std::string EncodeProfileText(std::string_view utf8, TProfileEncoding& encoding, unsigned codePage) {
   switch (encoding) {
     case TProfileEncoding::Utf8:
       return std::string(utf8);
-    case TProfileEncoding::Ansi:
+    case TProfileEncoding::Ansi: {
       if (IsAscii(utf8)) return std::string(utf8);
       if (auto bytes = CodePageFromUtf8(utf8, codePage)) return std::move(*bytes);
+      // Line by line: a line kept as bytes when it was read goes back as it
+      // was; a line the code page cannot hold turns the file into UTF-16.
+      std::string bytes;
+      bool whole = true;
+      ForEachLine(utf8, [&](std::string_view line) {
+        if (!whole) return;
+        if (!IsUtf8(line)) {
+          bytes += line;
+        } else if (auto encoded = CodePageFromUtf8(line, codePage)) {
+          bytes += *encoded;
+        } else {
+          whole = false;
+        }
+      });
+      if (whole) return bytes;
       encoding = TProfileEncoding::Utf16Le;
       return Utf16LeFromUtf8(utf8);
+    }
     case TProfileEncoding::Utf16Le:
       return Utf16LeFromUtf8(utf8);
   }

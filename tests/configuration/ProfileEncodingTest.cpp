@@ -3,7 +3,9 @@
 // into the same values, and written back in the encoding they came in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <string>
 
@@ -54,35 +56,48 @@ std::string Utf16(const std::string& utf8) {
 // changed key is written back in the file's own encoding, and a value the
 // code page cannot hold turns the file into UTF-16 LE rather than losing it.
 TEST(ProfileEncodingTest, FilesAreReadAndWrittenBackInTheirEncoding) {
+  // "D:\황": CP949 bytes that are valid UTF-8 as well (U+0232).
+  const std::string ambiguousCp949 = "D:\\\xC8\xB2";
+  const std::string ambiguous = "D:\\\xED\x99\xA9";
   struct {
     const char* Name;
-    std::string Bytes;             // the file as found
-    std::string WrittenFolder;     // then written into it
-    std::string ExpectedBytes;     // the file afterwards
+    std::optional<std::string> Bytes;  // the file as found; none: no file
+    std::string Found;                 // the folder read from it
+    std::string WrittenFolder;         // then written into it
+    std::string ExpectedBytes;         // the file afterwards
   } rows[] = {
-      {"CP949 bytes", "[General]\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n", "C:\\\xEC\x82\xAC\xEC\xA7\x84",
-       "[General]\r\nSaveLocation=C:\\\xBB\xE7\xC1\xF8\r\n"},
-      {"ASCII, then Korean", "[General]\r\nSaveLocation=C:\\Photos\r\n", KoreanFolder,
+      {"CP949 bytes", "[General]\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n", KoreanFolder,
+       "C:\\\xEC\x82\xAC\xEC\xA7\x84", "[General]\r\nSaveLocation=C:\\\xBB\xE7\xC1\xF8\r\n"},
+      {"CP949 bytes that are valid UTF-8 too", "[General]\r\nSaveLocation=" + ambiguousCp949 + "\r\n", ambiguous,
+       KoreanFolder, "[General]\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n"},
+      {"CP949 with a damaged comment", "[General]\r\n; \x80\xFF\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n",
+       KoreanFolder, "C:\\Photos", "[General]\r\n; \x80\xFF\r\nSaveLocation=C:\\Photos\r\n"},
+      {"ASCII, then Korean", "[General]\r\nSaveLocation=C:\\Photos\r\n", "C:\\Photos", KoreanFolder,
        "[General]\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n"},
-      {"CP949, then a folder CP949 cannot hold", "[General]\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n", ThaiFolder,
+      {"no file, then Korean", std::nullopt, "", KoreanFolder, "[General]\nSaveLocation=" + KoreanFolderCp949 + "\n"},
+      {"no file, then a folder CP949 cannot hold", std::nullopt, "", ThaiFolder,
+       Utf16("[General]\nSaveLocation=") + std::string("\x44\x00\x3A\x00\x5C\x00\x20\x0E\x32\x0E\x1E\x0E", 12) +
+           std::string("\x0A\x00", 2)},
+      {"CP949, then a folder CP949 cannot hold", "[General]\r\nSaveLocation=" + KoreanFolderCp949 + "\r\n",
+       KoreanFolder, ThaiFolder,
        Utf16("[General]\r\nSaveLocation=") + std::string("\x44\x00\x3A\x00\x5C\x00\x20\x0E\x32\x0E\x1E\x0E", 12) +
            std::string("\x0D\x00\x0A\x00", 4)},
-      {"UTF-16 LE", Utf16("[General]\r\nSaveLocation=" + KoreanFolder + "\r\n"), "C:\\Photos",
+      {"UTF-16 LE", Utf16("[General]\r\nSaveLocation=" + KoreanFolder + "\r\n"), KoreanFolder, "C:\\Photos",
        Utf16("[General]\r\nSaveLocation=C:\\Photos\r\n")},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF[General]\nSaveLocation=" + KoreanFolder + "\n", "C:\\Photos",
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[General]\nSaveLocation=" + KoreanFolder + "\n", KoreanFolder, "C:\\Photos",
        "\xEF\xBB\xBF[General]\nSaveLocation=C:\\Photos\n"},
-      {"UTF-8 without a mark", "[General]\nSaveLocation=" + KoreanFolder + "\n", ThaiFolder,
+      {"UTF-8 without a mark", "[General]\nSaveLocation=" + KoreanFolder + "\n", KoreanFolder, ThaiFolder,
        "[General]\nSaveLocation=" + ThaiFolder + "\n"},
   };
   TTempDir dir;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     const std::string path = dir.File("sulo.configuration");
-    WriteBytes(path, row.Bytes);
+    std::filesystem::remove(std::filesystem::u8path(path));
+    if (row.Bytes) WriteBytes(path, *row.Bytes);
     TIniFile ini;
     ini.LoadFromFile(path, 949);
-    const std::string found = row.Bytes.find("Photos") != std::string::npos ? "C:\\Photos" : KoreanFolder;
-    EXPECT_EQ(ini.ReadString("General", "SaveLocation"), found);
+    EXPECT_EQ(ini.ReadString("General", "SaveLocation").value_or(""), row.Found);
     ini.WriteString("General", "SaveLocation", row.WrittenFolder);
     ini.SaveToFile(path);
     EXPECT_EQ(ReadBytes(path), row.ExpectedBytes);

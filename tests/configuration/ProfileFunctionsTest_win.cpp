@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "configuration/IniFile.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/WideText.h"
 #include "support/TempDir.h"
 
@@ -47,7 +49,7 @@ TEST(ProfileFunctionsTest, StoreAndSystemReadEachOthersFiles) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     const std::string path = dir.File(std::string("profile-") + (row.Unicode ? "utf16" : "ansi") + ".configuration");
-    if (row.Unicode) std::ofstream(WideFromUtf8(path), std::ios::binary) << "\xFF\xFE";
+    if (row.Unicode) std::ofstream(PathFromUtf8(path), std::ios::binary) << "\xFF\xFE";
     ASSERT_TRUE(ProfileWrite(path, "Sulo", "ISO", "72"));
     ASSERT_TRUE(ProfileWrite(path, "General", "SaveLocation", row.Unicode ? KoreanFolder : folder));
     const std::wstring systemRead = ProfileRead(path, "General", "SaveLocation");
@@ -73,8 +75,32 @@ TEST(ProfileFunctionsTest, StoreAndSystemReadEachOthersFiles) {
 TEST(ProfileFunctionsTest, Cp949FileReadsAsKorean) {
   TTempDir dir;
   const std::string path = dir.File("cp949.configuration");
-  std::ofstream(WideFromUtf8(path), std::ios::binary) << "[General]\r\nSaveLocation=C:\\\xBB\xE7\xC1\xF8\\\xC8\xAF\xC0\xDA\r\n";
+  std::ofstream(PathFromUtf8(path), std::ios::binary) << "[General]\r\nSaveLocation=C:\\\xBB\xE7\xC1\xF8\\\xC8\xAF\xC0\xDA\r\n";
   TIniFile ini;
   ini.LoadFromFile(path, 949);
   EXPECT_EQ(ini.ReadString("General", "SaveLocation"), KoreanFolder);
+}
+
+// On a Korean system (code page 949) the profile functions write a Korean
+// folder into a new file as CP949 bytes, and the store reads it, and writes
+// it back, as they do. Elsewhere there is nothing Korean about the system's
+// code page to check.
+TEST(ProfileFunctionsTest, KoreanSystemsFileOfCp949Bytes) {
+  if (SystemAnsiCodePage() != 949) GTEST_SKIP() << "the system's code page is " << SystemAnsiCodePage() << ", not 949";
+  TTempDir dir;
+  const std::string path = dir.File("korean.configuration");
+  ASSERT_TRUE(ProfileWrite(path, "General", "SaveLocation", KoreanFolder));
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_NE(bytes.find("C:\\\xBB\xE7\xC1\xF8\\\xC8\xAF\xC0\xDA"), std::string::npos) << "written as CP949";
+  TIniFile ini;
+  ini.LoadFromFile(path);
+  EXPECT_EQ(ini.ReadString("General", "SaveLocation"), KoreanFolder);
+  ini.WriteString("General", "SaveLocation", "D:\\\xED\x99\xA9");  // "D:\황": CP949 bytes that are UTF-8 as well
+  ini.SaveToFile(path);
+  EXPECT_EQ(Utf8FromWide(ProfileRead(path, "General", "SaveLocation")), "D:\\\xED\x99\xA9");
+  TIniFile again;
+  again.LoadFromFile(path);
+  EXPECT_EQ(again.ReadString("General", "SaveLocation"), "D:\\\xED\x99\xA9");
 }
