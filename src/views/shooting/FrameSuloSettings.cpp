@@ -46,7 +46,8 @@ void TFrameSulo::WritePictureStyle(std::int32_t colorTone, std::int32_t saturati
   TCanon* camera = Camera();
   if (!camera) return;
   // A style that could not be read is not written: its other members (filter
-  // and toning effects) would go back as zeros.
+  // and toning effects, sharpness fineness and threshold) would go back as
+  // zeros.
   std::optional<EdsPictureStyleDesc> read = camera->ReadPictureStyleDesc();
   if (!read) return;
   EdsPictureStyleDesc style = *read;
