@@ -15,9 +15,9 @@
 # unchanged one is reused. Each part is built in a temporary folder and
 # renamed into place, so an interrupted build leaves no half cache behind.
 #
-# For x86_64 the ready archive in /work/shared/toolchains is unpacked instead
-# of building Qt (about an hour on two cores), when the features it was built
-# with are the ones asked for here.
+# The ready archive of the architecture in the shared toolchains is unpacked
+# instead of building Qt (about an hour on two cores), when the features it
+# was built with are the ones asked for here.
 #
 # --cached-only never builds Qt (the archive may still be unpacked) and exits
 # with 3 when it is not in the cache, at once, without waiting for a run that
@@ -35,9 +35,10 @@ if [ $# -eq 2 ]; then
   [ "$2" = --cached-only ] || usage
   cached_only=1
 fi
+# Each ready archive unpacks to one folder, named after the architecture.
 case $arch in
-  x86_64) package_arch=x86-64 ;;
-  i686) package_arch=i686 ;;
+  x86_64) package_arch=x86-64 archive_folder=qt6-mingw64 ;;
+  i686) package_arch=i686 archive_folder=qt6-mingw32 ;;
   *) usage ;;
 esac
 triplet=$arch-w64-mingw32
@@ -49,7 +50,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 toolchain=$root/cmake/mingw-w64-$arch.cmake
 cache_root=${SULO_WINDOWS_CACHE:-/var/cache/sulo-windows}
 jobs=${SULO_JOBS:-$(nproc)}
-archive=/work/shared/toolchains/qt6-6.4.2-mingw-x86_64-static.tar.xz
+# The shared toolchains: beside the work tree (a CI clone has its copy of
+# shared/ there), else the workplace's own.
+archive=""
+for toolchains in "$root/../shared/toolchains" /work/shared/toolchains; do
+  if [ -f "$toolchains/qt6-6.4.2-mingw-$arch-static.tar.xz" ]; then
+    archive=$toolchains/qt6-6.4.2-mingw-$arch-static.tar.xz
+    break
+  fi
+done
 
 qt_package=qt6-base
 qt_version=6.4.2
@@ -88,8 +97,7 @@ not_cached() {
 }
 # A finished Qt is renamed into place whole, so its presence can be trusted
 # without the lock.
-if [ "$cached_only" -eq 1 ] && [ ! -f "$cache/qt/mkspecs/qconfig.pri" ] &&
-  { [ "$arch" != x86_64 ] || [ ! -f "$archive" ]; }; then
+if [ "$cached_only" -eq 1 ] && [ ! -f "$cache/qt/mkspecs/qconfig.pri" ] && [ -z "$archive" ]; then
   not_cached
 fi
 
@@ -243,12 +251,12 @@ qt_matches() {
 
 if [ ! -f "$cache/qt/mkspecs/qconfig.pri" ]; then
   tmp=$(mktemp -d "$cache_root/.tmp-$arch-$key-qt-XXXXXX")
-  if [ "$arch" = x86_64 ] && [ -f "$archive" ]; then
+  if [ -n "$archive" ]; then
     note "unpacking $archive"
     start=$(date +%s)
     tar -xJf "$archive" -C "$tmp"
-    if qt_matches "$tmp/qt6-mingw64"; then
-      mv "$tmp/qt6-mingw64" "$cache/qt"
+    if qt_matches "$tmp/$archive_folder"; then
+      mv "$tmp/$archive_folder" "$cache/qt"
       echo "unpacked from $archive in $(($(date +%s) - start)) s" > "$cache/qt.log"
       note "Qt unpacked in $(($(date +%s) - start)) s"
     else
