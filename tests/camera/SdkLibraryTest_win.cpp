@@ -1,0 +1,45 @@
+// The system's probe against real libraries: SdkTestLibrary.dll importing
+// SdkTestCompanion.dll, built beside this test program and copied into a
+// folder of the test's own, one file taken away or spoilt per row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "camera/SdkLibrary.h"
+#include "platform/Files.h"
+#include "support/TempDir.h"
+
+void PrintTo(const TLibraryProblem& problem, std::ostream* out);
+
+namespace {
+
+TEST(SdkLibraryWindowsTest, NamesTheFileThatIsMissingOrSpoilt) {
+  using F = TLibraryFault;
+  const std::filesystem::path built = PathFromUtf8(ExecutablePath()).parent_path();
+  struct TRow {
+    const char* Name;
+    const char* Removed;   // nullptr: none
+    const char* Spoilt;    // written over with text; nullptr: none
+    std::vector<TLibraryProblem> Expected;
+  };
+  const TRow rows[] = {
+      {"both there", nullptr, nullptr, {}},
+      {"the companion removed", "SdkTestCompanion.dll", nullptr, {{"SdkTestCompanion.dll", F::Missing}}},
+      {"the library removed", "SdkTestLibrary.dll", nullptr, {{"SdkTestLibrary.dll", F::Missing}}},
+      {"the library spoilt", nullptr, "SdkTestLibrary.dll", {{"SdkTestLibrary.dll", F::NotALibrary}}},
+      {"the companion spoilt", nullptr, "SdkTestCompanion.dll", {{"SdkTestCompanion.dll", F::NotALibrary}}},
+      {"both there again (nothing stayed loaded)", nullptr, nullptr, {}},
+  };
+  for (const TRow& row : rows) {
+    TTempDir folder;
+    for (const char* name : {"SdkTestLibrary.dll", "SdkTestCompanion.dll"}) {
+      if (row.Removed && std::string(row.Removed) == name) continue;
+      std::filesystem::copy_file(built / name, folder.Path() / name);
+      if (row.Spoilt && std::string(row.Spoilt) == name) std::ofstream(folder.Path() / name) << "not a library";
+    }
+    EXPECT_EQ(LibraryProblems(Utf8FromPath(folder.Path()), "SdkTestLibrary.dll"), row.Expected) << row.Name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// A library the test library imports (SdkLibraryTest_win.cpp).
+extern "C" __declspec(dllexport) int SdkTestCompanionValue() { return 7; }
