@@ -5,10 +5,12 @@
 #include "app/ErrorReport.h"
 #include "app/MainForm.h"
 #include "app/QtDispatcher.h"
+#include "app/SdkLibraryNotice.h"
 #include "app/SimulatedBoard.h"
 #include "board/DeviceModule.h"
 #include "board/PortDirectory.h"
 #include "camera/Canon.h"
+#include "camera/SdkLibrary.h"
 #include "configuration/Configuration.h"
 #include "configuration/DeviceProperties.h"
 #include "configuration/FileLocations.h"
@@ -51,6 +53,20 @@ bool TProgram::Start() {
     Dialogs().ShowError("Sulo", "Sulo 가 이미 실행 중입니다.");
     return false;
   }
+  // Before the first SDK call, which would end the process if the system
+  // cannot load the library.
+  if (!FOptions.CameraLibrary.empty()) {
+    const std::string folder = Utf8FromPath(PathFromUtf8(ExecutablePath()).parent_path());
+    const std::vector<TLibraryProblem> problems = LibraryProblems(folder, FOptions.CameraLibrary);
+    if (!problems.empty()) {
+      std::string files;
+      for (const TLibraryProblem& problem : problems) files += " " + problem.File;
+      Trace("Camera library " + FOptions.CameraLibrary + " does not load, because of:" + files);
+      Dialogs().ShowError("Sulo", SdkLibraryNotice(problems, folder));
+      FExitCode = 1;
+      return false;
+    }
+  }
   std::shared_ptr<const IPortDirectory> ports = FOptions.Ports;
   if (!ports && FOptions.SimulatedBoard) {
     FSimBoard = std::make_unique<TSimulatedBoard>(FOptions.SimulatedBoardSilent);
@@ -87,8 +103,9 @@ int RunSulo(int argc, char** argv) {
   TProgramOptions options;
 #ifndef SULO_SIMULATED_DEVICES
   options.SimulatedBoard = false;
+  options.CameraLibrary = "EDSDK.dll";
 #endif
   TProgram program(dispatcher, options);
-  if (!program.Start()) return 0;
+  if (!program.Start()) return program.ExitCode();
   return application.exec();
 }

@@ -33,6 +33,10 @@ struct TProgramOptions {
   // The ports the board module scans, when the caller brings the board (a
   // test's own simulated board); null: as SimulatedBoard says.
   std::shared_ptr<const IPortDirectory> Ports;
+  // The camera SDK's library that the system loads from the program's folder
+  // at the first SDK call ("EDSDK.dll" on the maker's SDK); empty: none (the
+  // simulated camera is linked in).
+  std::string CameraLibrary;
 };
 
 class TProgram {
@@ -42,16 +46,22 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
 
-  // The main block up to the message loop: the single-instance check, then the
-  // board module and the main window (shown). False when another instance
-  // runs: the refusal was shown and no window was made.
+  // The main block up to the message loop: the single-instance check, the
+  // camera library's check, then the board module and the main window
+  // (shown). False when another instance runs or the camera library does not
+  // load: the refusal, or which files are to blame, was shown to the operator
+  // and no window was made.
   bool Start();
+  // What the process returns when Start refused: 0 for another instance
+  // running, 1 for a camera library that does not load.
+  int ExitCode() const { return FExitCode; }
 
  private:
   IDispatcher& FDispatcher;
   TProgramOptions FOptions;
   std::unique_ptr<TSingleInstanceLock> FLock;
   std::unique_ptr<TSimulatedBoard> FSimBoard;
+  int FExitCode = 0;
 };
 
 // The configuration file of a run and the trace log beside it.

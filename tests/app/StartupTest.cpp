@@ -14,7 +14,9 @@
 #include "board/DeviceModule.h"
 #include "board/PortDirectory.h"
 #include "camera/Canon.h"
+#include "camera/SdkLibrary.h"
 #include "notification/NotificationCenter.h"
+#include "platform/Files.h"
 #include "platform/SingleInstance.h"
 #include "simulator/board/SimBoard.h"
 #include "simulator/camera/SimCamera.h"
@@ -231,4 +233,20 @@ TEST_F(StartupFixture, ASecondInstanceIsRefusedWithoutAWindow) {
   EXPECT_EQ(DeviceModule, nullptr);
   ASSERT_EQ(Dialogs.Errors.size(), 1u);
   EXPECT_EQ(Dialogs.Errors[0], (TFakeDialogs::TShown{"Sulo", "Sulo 가 이미 실행 중입니다."}));
+}
+
+TEST_F(StartupFixture, ACameraLibraryThatDoesNotLoadIsNamedBeforeAnySdkCall) {
+  Options.CameraLibrary = "SuloNoSuchSdk.dll";  // in no folder
+  const std::string folder = Utf8FromPath(PathFromUtf8(ExecutablePath()).parent_path());
+  if (LibraryProblems(folder, Options.CameraLibrary).empty())
+    GTEST_SKIP() << "no camera library is loaded at run time on this system";
+  Program = std::make_unique<TProgram>(Dispatcher, Options);
+  EXPECT_FALSE(Program->Start());
+  EXPECT_EQ(Program->ExitCode(), 1);
+  EXPECT_EQ(MainForm, nullptr);
+  EXPECT_EQ(DeviceModule, nullptr);
+  EXPECT_FALSE(SimCamera::SdkInitialized());
+  ASSERT_EQ(Dialogs.Errors.size(), 1u);
+  EXPECT_EQ(Dialogs.Errors[0].Caption, "Sulo");
+  EXPECT_NE(Dialogs.Errors[0].Text.find("\nSuloNoSuchSdk.dll: 파일이 없습니다.\n"), std::string::npos) << Dialogs.Errors[0].Text;
 }
