@@ -8,7 +8,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "PictureTestUtil.h"
+#include "support/JpegCoefficients.h"
 #include "picture/PictureComposer.h"
 #include "picture/SavedPicture.h"
 
@@ -61,71 +61,6 @@ std::vector<std::uint8_t> ArithmeticJpeg(const QImage& image) {
   std::vector<std::uint8_t> bytes(buffer, buffer + size);
   std::free(buffer);
   return bytes;
-}
-
-// A JPEG's coefficients as libjpeg reads them, per component.
-struct TComponent {
-  int HSamp = 0, VSamp = 0, Columns = 0, Rows = 0;
-  std::vector<std::uint16_t> Quant;  // natural order
-  std::vector<short> Blocks;         // Rows x Columns blocks of 64, natural order
-  const short* Block(int bx, int by) const { return Blocks.data() + (std::size_t(by) * Columns + bx) * 64; }
-};
-struct TCoefficients {
-  int Width = 0, Height = 0;
-  std::vector<TComponent> Components;
-};
-
-TCoefficients ReadCoefficients(const std::vector<std::uint8_t>& jpeg) {
-  TCoefficients out;
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&info, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
-  out.Width = int(info.image_width);
-  out.Height = int(info.image_height);
-  for (int c = 0; c < info.num_components; ++c) {
-    const jpeg_component_info& ci = info.comp_info[c];
-    TComponent component;
-    component.HSamp = ci.h_samp_factor;
-    component.VSamp = ci.v_samp_factor;
-    component.Columns = int(ci.width_in_blocks);
-    component.Rows = int(ci.height_in_blocks);
-    for (int k = 0; k < 64; ++k) component.Quant.push_back(ci.quant_table->quantval[k]);
-    for (JDIMENSION by = 0; by < ci.height_in_blocks; ++by) {
-      JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], by, 1, FALSE);
-      for (JDIMENSION bx = 0; bx < ci.width_in_blocks; ++bx)
-        component.Blocks.insert(component.Blocks.end(), row[0][bx], row[0][bx] + 64);
-    }
-    out.Components.push_back(std::move(component));
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return out;
-}
-
-// Coefficient (v, u) of the camera's block that lands on block (bx, by) of
-// the turned picture, at (v, u) there: a transpose moves block (i, j) to
-// (j, i) and coefficient (v, u) to (u, v); the quarter turn then mirrors the
-// columns, which negates the odd horizontal frequencies.
-short TurnedCoefficient(const TComponent& camera, int turnedColumns, bool mirror, int bx, int by, int v, int u) {
-  const int column = mirror ? bx : turnedColumns - 1 - bx;
-  const short value = camera.Block(by, column)[u * 8 + v];
-  return !mirror && (u % 2) ? short(-value) : value;
-}
-
-// The blocks of a component whose pixels a mark touches on the shown picture.
-std::set<std::pair<int, int>> MarkBlocks(const std::vector<QRect>& marks, int sx, int sy, int columns, int rows) {
-  std::set<std::pair<int, int>> blocks;
-  for (const QRect& mark : marks)
-    for (int by = 0; by < rows; ++by)
-      for (int bx = 0; bx < columns; ++bx) {
-        const QRect area(bx * 8 * sx, by * 8 * sy, 8 * sx, 8 * sy);
-        if (area.intersects(mark)) blocks.insert({bx, by});
-      }
-  return blocks;
 }
 
 double MeanDifference(const QImage& a, const QImage& b, const QRect& area) {
@@ -206,46 +141,16 @@ TEST(SavedPicture, TurnedLosslesslyOutsideTheMarksAndWholeWhereItCannotBe) {
     for (const QRect& mark : rects) EXPECT_LT(MeanDifference(decoded, expected, mark.adjusted(4, 4, -4, -4)), 6.0);
     EXPECT_LT(MeanDifference(decoded, expected, decoded.rect()), 4.0);
 
-    const TCoefficients original = ReadCoefficients(camera);
-    const TCoefficients turned = ReadCoefficients(saved.Jpeg);
-    ASSERT_EQ(turned.Components.size(), original.Components.size());
-    for (std::size_t c = 0; c < turned.Components.size(); ++c) {
-      SCOPED_TRACE(c);
-      const TComponent& before = original.Components[c];
-      const TComponent& after = turned.Components[c];
-      // The camera's chroma sampling, turned with the picture.
-      EXPECT_EQ(after.HSamp, before.VSamp);
-      EXPECT_EQ(after.VSamp, before.HSamp);
-      if (!row.Lossless) continue;
-      // The camera's quantization tables, turned.
-      for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u) ASSERT_EQ(after.Quant[v * 8 + u], before.Quant[u * 8 + v]);
-      int hMax = 1, vMax = 1;
-      for (const TComponent& each : turned.Components) {
-        hMax = std::max(hMax, each.HSamp);
-        vMax = std::max(vMax, each.VSamp);
-      }
-      const auto marked = MarkBlocks(rects, hMax / after.HSamp, vMax / after.VSamp, after.Columns, after.Rows);
-      ASSERT_FALSE(marked.empty());
-      int changed = 0, kept = 0;
-      for (int by = 0; by < after.Rows; ++by)
-        for (int bx = 0; bx < after.Columns; ++bx) {
-          const bool underMark = marked.count({bx, by}) > 0;
-          bool same = true;
-          for (int v = 0; v < 8; ++v)
-            for (int u = 0; u < 8; ++u)
-              same = same && after.Block(bx, by)[v * 8 + u] ==
-                                 TurnedCoefficient(before, after.Columns, row.Mirror, bx, by, v, u);
-          if (underMark) {
-            changed += !same;
-          } else {
-            kept += same;
-            EXPECT_TRUE(same) << "block " << bx << "," << by << " outside the marks changed";
-          }
-        }
-      EXPECT_GT(changed, 0);
-      EXPECT_GT(kept, 0);
-    }
+    const JpegCoefficients::TTurnCheck check =
+        JpegCoefficients::CheckTurned(JpegCoefficients::Read(camera), JpegCoefficients::Read(saved.Jpeg), rects, row.Mirror);
+    // The camera's chroma sampling, turned with the picture, either way.
+    EXPECT_TRUE(check.SamplingTurned);
+    if (!row.Lossless) continue;
+    // The camera's quantization tables and coefficients, turned, but under the marks.
+    EXPECT_TRUE(check.QuantTurned);
+    EXPECT_EQ(check.ChangedOutside, 0);
+    EXPECT_GT(check.Kept, 0);
+    EXPECT_GT(check.ChangedUnder, 0);
   }
 }
 

@@ -5,8 +5,12 @@
 // save popup, the mode sub-menu, the shooting view) with the simulated camera
 // and board, so a picture shows whether each sequence's packets and camera
 // settings reached the devices before the shutter.
+#include <fstream>
+#include <iterator>
+
 #include "ShootingViewFixture.h"
 #include "ViewerTestUtil.h"
+#include "support/JpegCoefficients.h"
 #include "views/common/ViewHost.h"
 #include "views/settings/SettingForm.h"
 #include "views/viewer/FrameViewerOne.h"
@@ -219,6 +223,40 @@ TEST_F(ShotPixels, TheFaceIsUprightInThePictureAndTheLiveView) {
     const QColor blue = image.pixelColor(int(image.width() * 0.83), int(image.height() * 0.115));
     EXPECT_GT(red.red(), red.blue() + 60);
     EXPECT_GT(blue.blue(), blue.red() + 60);
+  }
+}
+
+// The saved file is the camera's own JPEG turned upright: its sampling and
+// quantization tables turned, every block outside the marks the camera's,
+// moved; mirrored too when the mirror is on.
+TEST_F(ShotPixels, TheSavedFileIsTheCamerasDataTurned) {
+  ChooseMode(TTakePictureMode::Portrait);
+  for (bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "mirrored" : "not mirrored");
+    if (View()->FFlipHorizontal != mirror) Press(View()->TavImageButtonFlip);
+    ASSERT_EQ(View()->FFlipHorizontal, mirror);
+    const std::vector<std::filesystem::path> before = Saved();
+    ASSERT_FALSE(ShootAndSave().isNull());
+    std::vector<std::filesystem::path> added;
+    for (const auto& path : Saved())
+      if (std::find(before.begin(), before.end(), path) == before.end()) added.push_back(path);
+    ASSERT_EQ(added.size(), 1u);
+    std::ifstream file(added[0], std::ios::binary);
+    const std::vector<std::uint8_t> saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The picture the camera sent, drawn again for the same light and settings.
+    const std::vector<std::uint8_t> camera = SimCamera::RenderPicture();
+    // The marks: four times 66 pixels square, 66 pixels from the edges.
+    TPictureMarks placed;
+    placed.Width = placed.Height = 4 * 66;
+    placed.Offset = 66;
+    const std::vector<QRect> marks = TPictureComposer::MarkRects(864, 1296, placed);
+    const JpegCoefficients::TTurnCheck check =
+        JpegCoefficients::CheckTurned(JpegCoefficients::Read(camera), JpegCoefficients::Read(saved), marks, mirror);
+    EXPECT_TRUE(check.SamplingTurned);
+    EXPECT_TRUE(check.QuantTurned);
+    EXPECT_EQ(check.ChangedOutside, 0);
+    EXPECT_GT(check.Kept, 1000);
+    EXPECT_GT(check.ChangedUnder, 0);
   }
 }
 

@@ -60,7 +60,8 @@ std::shared_ptr<const TBytes> Picture(int width, int height, const SimScene::TLo
       const TBytes rgb = SimScene::Render(view);
       s.Pictures.push_front({width, height, look,
                              std::make_shared<const TBytes>(
-                                 SimScene::EncodeJpeg(rgb.data(), width, height, SimScene::PictureQuality))});
+                                 SimScene::EncodeJpeg(rgb.data(), width, height, SimScene::PictureQuality,
+                                                     SimScene::TChroma::Half))});
       if (s.Pictures.size() > Kept) s.Pictures.pop_back();
       whole = s.Pictures.front().Bytes;
     } else {

@@ -45,9 +45,14 @@ std::vector<std::uint8_t> Render(const TView& view);
 // Writes `number` in large digits into the top-left corner of an RGB image.
 void DrawCounter(std::vector<std::uint8_t>& rgb, int width, int height, std::uint64_t number);
 
-// The JPEG qualities of the simulated camera's pictures and live-view frames.
-constexpr int PictureQuality = 80;
+// The JPEG qualities of the simulated camera's pictures (a body's fine
+// quality) and live-view frames.
+constexpr int PictureQuality = 92;
 constexpr int FrameQuality = 75;
+
+// Colour resolution of an encoded image: halved both ways (4:2:0, live-view
+// frames), or across only (4:2:2, as a body writes its pictures).
+enum class TChroma { Quarter, Half };
 
 // Baseline JPEG of an RGB image; empty if encoding failed.
 //
@@ -56,6 +61,7 @@ constexpr int FrameQuality = 75;
 // sulo_sim_pictures: the picture prepared for this size and quality, whatever
 // `rgb` holds (so frames show neither zoom, focus nor their counter), and
 // nothing for a size and quality that was not prepared.
-std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality);
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality,
+                                     TChroma chroma = TChroma::Quarter);
 
 }  // namespace SimScene

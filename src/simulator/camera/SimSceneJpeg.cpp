@@ -17,7 +17,7 @@ void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<TJpegError*>
 void OnJpegMessage(j_common_ptr) {}
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, TChroma chroma) {
   // Only plain C objects live between setjmp and a possible longjmp.
   jpeg_compress_struct info;
   TJpegError error;
@@ -39,6 +39,7 @@ std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int hei
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (chroma == TChroma::Half) info.comp_info[0].v_samp_factor = 1;  // defaults are 2 x 2
   info.dct_method = JDCT_IFAST;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {

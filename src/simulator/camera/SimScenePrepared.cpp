@@ -5,7 +5,7 @@
 
 namespace SimScene {
 
-std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t*, int width, int height, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t*, int width, int height, int quality, TChroma) {
   for (std::size_t i = 0; i < PreparedPictureCount; ++i) {
     const TPreparedPicture& picture = PreparedPictures[i];
     if (picture.Width == width && picture.Height == height && picture.Quality == quality)

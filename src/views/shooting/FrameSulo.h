@@ -15,6 +15,7 @@
 #include <QImage>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "board/DeviceModule.h"
@@ -23,6 +24,7 @@
 #include "notification/Interfaces.h"
 #include "views/common/Frame.h"
 #include "picture/PictureComposer.h"
+#include "picture/SavePreparer.h"
 #include "views/widgets/Edit.h"
 #include "views/widgets/FitScaledLayout.h"
 #include "views/widgets/MyTrackBar.h"
@@ -280,7 +282,11 @@ class TFrameSulo : public TFrame,
   int FNextFrame = 0;
   // The picture just taken, as composed, and its encoded bytes.
   QImage FPicture;
-  std::vector<std::uint8_t> FJpeg;
+  // The file the picture on screen is saved as: made on the preparer's
+  // thread while the operator looks at the picture, held from the first Save
+  // until one succeeds or the picture goes.
+  TSavePreparer FSavePreparer;
+  std::optional<TSavedPicture> FSaved;
   // Pictures that arrived while another waited for its answer.
   std::deque<std::vector<std::uint8_t>> FPendingPictures;
   TNotice FNotice = TNotice::Shot;

@@ -255,6 +255,10 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size) 
   ImageTakePicture->Bitmap().SetImage(FPicture);
   ImageTakePicture->show();
   ImageLiveView->hide();
+  // Its file is made meanwhile, from the camera's own data.
+  FSaved.reset();
+  FSavePreparer.Start(std::vector<std::uint8_t>(jpeg, jpeg + size), FPicture, FFlipHorizontal,
+                      TPictureComposer::MarkRects(FPicture.width(), FPicture.height(), FPictureMarks), SaveQuality);
   if (ShootRepeatCount > 0)
     OnClickSaveBtn();
   else
@@ -264,9 +268,18 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size) 
 bool TFrameSulo::SavePictureTo(const std::string& folder) {
   try {
     if (FPicture.isNull()) throw EPictureSave("There is no picture to save.");
-    if (!FComposer.Encode(FPicture, SaveQuality, FJpeg)) throw EPictureSave("The picture could not be encoded.");
+    if (!FSaved) FSaved = FSavePreparer.Take();
+    // Nothing prepared (the picture did not come from the camera): the shown
+    // bitmap, whole.
+    if (!FSaved) FSaved = MakeSavedPicture(nullptr, 0, FPicture, false, {}, SaveQuality);
+    if (FSaved->Jpeg.empty()) {
+      FSaved.reset();
+      throw EPictureSave("The picture could not be encoded.");
+    }
+    if (!FSaved->Lossless) Trace("Saved picture encoded whole: " + FSaved->Fallback);
     bool madeFolder = false;
-    const std::string path = SavePictureFile(folder, FJpeg, QDateTime::currentDateTime(), &madeFolder);
+    const std::string path = SavePictureFile(folder, FSaved->Jpeg, QDateTime::currentDateTime(), &madeFolder);
+    FSaved.reset();
     Trace("Saved : " + path);
     // A new folder is made without a word; one that pictures went into
     // earlier and is gone now (removed, or on a drive that was swapped) is
@@ -356,6 +369,9 @@ void TFrameSulo::TellSaved(int count) {
 }
 
 void TFrameSulo::HidePicture() {
+  // Saved or not, its file is not wanted any more.
+  FSavePreparer.Drop();
+  FSaved.reset();
   ImageTakePicture->hide();
   // The shown copy goes, so the next picture is composed into the same pixels.
   ImageTakePicture->Bitmap().Clear();
