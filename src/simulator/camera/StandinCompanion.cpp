@@ -1,0 +1,3 @@
+#include "simulator/camera/StandinCompanion.h"
+
+int StandinCompanionVersion() { return kStandinCompanionVersion; }
