@@ -1,15 +1,30 @@
-; The Sulo installer for 64-bit Windows: makensis -DSULO_EXE=<sulo.exe>
+; The Sulo installer for Windows: makensis -DSULO_EXE=<sulo.exe>
 ;   -DSULO_CONFIGURATION=<shipped configuration> -DSULO_VERSION=<x.y> -DOUTFILE=<installer>
+;   [-DSULO_EDSDK_DLLS=<folder>] [-DSULO_32BIT]
 ;
 ; Installs the program and its shipped configuration into Program Files, a
 ; Start-menu entry, and the uninstaller with its Add/Remove Programs entry.
 ; The uninstaller takes away the program only: the configuration, the trace
 ; log and every picture stay where they are, wherever they were kept.
+;
+; The program built on the camera maker's SDK needs the SDK's DLLs beside it:
+; SULO_EDSDK_DLLS names the folder holding EDSDK.dll and the DLLs it comes
+; with, and every *.dll there is installed with the program (and removed with
+; it).
+;
 ; A 64-bit installer for the 64-bit program: it needs no 32-bit subsystem to
-; run (WoW64, or wine32 under Wine).
-Target amd64-unicode
+; run (WoW64, or wine32 under Wine). SULO_32BIT makes the 32-bit program's
+; installer, into the 32-bit Program Files.
+!ifdef SULO_32BIT
+  Target x86-unicode
+  !define PROGRAM_FILES "$PROGRAMFILES32"
+  !define REGISTRY_VIEW 32
+!else
+  Target amd64-unicode
+  !define PROGRAM_FILES "$PROGRAMFILES64"
+  !define REGISTRY_VIEW 64
+!endif
 SetCompressor /SOLID lzma
-!include "x64.nsh"
 
 !ifndef SULO_VERSION
   !define SULO_VERSION "0.1"
@@ -18,7 +33,7 @@ SetCompressor /SOLID lzma
 
 Name "Sulo"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Sulo"
+InstallDir "${PROGRAM_FILES}\Sulo"
 RequestExecutionLevel admin
 ShowInstDetails show
 
@@ -28,16 +43,22 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Function .onInit
-  SetRegView 64
+  SetRegView ${REGISTRY_VIEW}
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
+  SetRegView ${REGISTRY_VIEW}
 FunctionEnd
 
 Section "Sulo"
   SetOutPath "$INSTDIR"
   File "/oname=sulo.exe" "${SULO_EXE}"
+!ifdef SULO_EDSDK_DLLS
+  ; EDSDK.dll named on its own, so that a folder without it fails here, not
+  ; at the booth.
+  File "${SULO_EDSDK_DLLS}/EDSDK.dll"
+  File /nonfatal /x EDSDK.dll "${SULO_EDSDK_DLLS}/*.dll"
+!endif
   ; The shipped settings for a first start; a configuration already there
   ; (an update over an installed booth) is the operator's and stays.
   SetOverwrite off
@@ -64,6 +85,11 @@ Section "Uninstall"
   ; the program (or in the user's Local AppData) and the pictures are kept;
   ; the folder goes only when nothing is left in it.
   Delete "$INSTDIR\sulo.exe"
+!ifdef SULO_EDSDK_DLLS
+  ; The program is linked statically: the only DLLs in its folder are the
+  ; camera SDK's that the installer put there.
+  Delete "$INSTDIR\*.dll"
+!endif
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   SetShellVarContext all
