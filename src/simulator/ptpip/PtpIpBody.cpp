@@ -206,7 +206,7 @@ std::uint16_t TBody::SetProperty(std::uint16_t code, const std::uint8_t* value, 
       for (std::uint32_t i = 0; i < files; ++i) {
         const std::uint32_t length = reader.U32(), type = reader.U32(), sizeCode = reader.U32();
         std::uint32_t compression = reader.U32();
-        if (length != 0x10 || sizeCode > 0x0F) return Rc::InvalidDevicePropValue;
+        if (length != 0x10 || sizeCode > 0x0F || (type != 1 && type != 6)) return Rc::InvalidDevicePropValue;
         if (type == 6) compression = 4;
         v |= ((sizeCode << 4) | (compression & 0x0F)) << (i == 0 ? 8 : 0);
       }

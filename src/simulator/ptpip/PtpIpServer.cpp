@@ -74,10 +74,10 @@ int ConnectTo(int port) {
 
 }  // namespace
 
-TServer::TServer(int port, bool standardEventPort) : FPort(port) {
+TServer::TServer(int port, int eventPort) : FPort(port), FEventPort(eventPort) {
   if (!Listen()) throw std::system_error(errno, std::generic_category(), "listening on 127.0.0.1");
   FThread = std::thread([this] { Run(); });
-  if (standardEventPort && FPort != StandardPort) FKeeper = std::thread([this] { KeepStandardPort(); });
+  if (FEventPort > 0 && FEventPort != FPort) FKeeper = std::thread([this] { KeepEventPort(); });
 }
 
 TServer::~TServer() {
@@ -89,13 +89,13 @@ TServer::~TServer() {
   if (FListener >= 0) ::close(FListener);
 }
 
-void TServer::KeepStandardPort() {
+void TServer::KeepEventPort() {
   int listener = -1;
   auto quit = [this] { return bool(FQuit); };
   while (!FQuit) {
     if (listener < 0) {
       // Another server may hold it now and let it go later.
-      int port = StandardPort;
+      int port = FEventPort;
       listener = ListenOn(port);
       if (listener < 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -53,10 +53,12 @@ namespace PtpIp {
 
 class TServer {
  public:
+  static constexpr int StandardPort = 15740;
+
   // Listens on 127.0.0.1:`port` (0: a free port the system picks) and serves
-  // on a thread of its own; `standardEventPort` also takes event connections
-  // on 15740 (above). Throws std::system_error when it cannot listen.
-  explicit TServer(int port, bool standardEventPort = true);
+  // on a thread of its own. Also takes event connections on `eventPort` when
+  // it can (above; 0: none). Throws std::system_error when it cannot listen.
+  explicit TServer(int port, int eventPort = StandardPort);
   // Stops and closes everything.
   ~TServer();
   TServer(const TServer&) = delete;
@@ -79,11 +81,9 @@ class TServer {
   bool Connected() const { return FConnected; }
   std::string ClientName() const;
 
-  static constexpr int StandardPort = 15740;
-
  private:
   void Run();
-  void KeepStandardPort();
+  void KeepEventPort();
   void Relay(int from, int port, const TBytes& request);
   // The next event connection for the handshake under way: its socket and
   // the connection number it asked for; -1 for none yet.
@@ -95,6 +95,7 @@ class TServer {
 
   TBody FBody;
   int FPort = 0;
+  int FEventPort = 0;
   int FListener = -1;
   std::uint32_t FNextConnection = 1;
   std::atomic<int> FBusyReleases{0};

@@ -1,5 +1,7 @@
 #include "simulator/ptpip/PtpIpWire.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -182,6 +184,13 @@ long ReceiveSome(int fd, std::uint8_t* data, std::size_t size) {
   for (;;) {
     const ssize_t n = ::recv(fd, data, size, 0);
     if (n < 0 && errno == EINTR) continue;
+#ifdef TCP_QUICKACK
+    // A client writes a request and its data in small packets, each held
+    // back until the last is acknowledged: acknowledge at once (the
+    // system goes back to delaying after a while, hence every time).
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
     return long(n);
   }
 }
