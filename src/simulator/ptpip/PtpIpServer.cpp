@@ -94,11 +94,13 @@ void TServer::KeepEventPort() {
   auto quit = [this] { return bool(FQuit); };
   while (!FQuit) {
     if (listener < 0) {
-      // Another server may hold it now and let it go later.
+      // Another server may hold it now and let it go later; libgphoto2
+      // tries a refused event connection three times in 200 ms, so the port
+      // is taken over well within that.
       int port = FEventPort;
       listener = ListenOn(port);
       if (listener < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         continue;
       }
     }
