@@ -20,12 +20,15 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -34,6 +37,9 @@
 #include <vector>
 
 #include "picture/PictureComposer.h"
+#include "picture/SavePreparer.h"
+#include "picture/SavedPicture.h"
+#include "saving/PictureFile.h"
 
 namespace {
 
@@ -243,6 +249,96 @@ BENCHMARK(BM_Encode)
     ->Args({5184, 3456})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The saved file of a 5184 x 3456 camera picture, in one run:
+//  - `lossless_over_floor`: making it (the camera's JPEG turned in the
+//    compressed domain, the marks' blocks encoded afresh) against TurboJPEG's
+//    own lossless quarter turn of the same file, the floor of this work;
+//  - `click_over_today`: from the Save click to the whole file on disk (the
+//    file is made while the operator looks at the picture, so the click only
+//    writes it) against the save before it (the shown bitmap encoded at
+//    quality 95, then written);
+//  - `shown_over_today`: from the picture's arrival to its being shown
+//    (composed, and its file handed to the preparer's thread) against the
+//    compose alone.
+// Each iteration runs all of them in turn, so a busy machine slows them alike.
+void BM_SavedPicture(benchmark::State& state) {
+  const int width = 5184, height = 3456;
+  const std::vector<std::uint8_t> jpeg = CameraJpeg(width, height);
+  const TPictureMarks marks = Marks(264, 66);
+  TPictureComposer composer;
+  QImage shown;
+  composer.Compose(jpeg.data(), jpeg.size(), marks, false, shown);
+  const std::vector<QRect> rects = TPictureComposer::MarkRects(shown.width(), shown.height(), marks);
+  const std::string folder = QDir::temp().filePath("sulo-bench-saves").toStdString();
+  TSavePreparer preparer;
+
+  tjhandle transformer = tjInitTransform();
+  TTotals lossless, floor, today, click, compose, arrival;
+  std::size_t savedBytes = 0, todayBytes = 0;
+  bool wasLossless = true;
+  std::vector<std::uint8_t> encoded;
+  for (auto _ : state) {
+    // The floor: TurboJPEG's lossless quarter turn.
+    auto start = TClock::now();
+    tjtransform turn{};
+    turn.op = TJXOP_ROT90;
+    turn.options = TJXOPT_PERFECT;
+    unsigned char* turned = nullptr;
+    unsigned long turnedSize = 0;
+    if (tjTransform(transformer, jpeg.data(), jpeg.size(), 1, &turned, &turnedSize, &turn, 0) != 0)
+      state.SkipWithError("no lossless turn");
+    tjFree(turned);
+    floor.Add(Seconds(start));
+
+    start = TClock::now();
+    TSavedPicture saved = MakeSavedPicture(jpeg.data(), jpeg.size(), shown, false, rects, 95);
+    lossless.Add(Seconds(start));
+    wasLossless = wasLossless && saved.Lossless;
+    savedBytes = saved.Jpeg.size();
+
+    // Today's save: encode, then write.
+    start = TClock::now();
+    if (!composer.Encode(shown, TPictureComposer::DefaultQuality, encoded)) state.SkipWithError("not encoded");
+    const std::string before = SavePictureFile(folder, encoded, QDateTime::currentDateTime());
+    today.Add(Seconds(start));
+    todayBytes = encoded.size();
+
+    // The click: the prepared file written.
+    start = TClock::now();
+    const std::string after = SavePictureFile(folder, saved.Jpeg, QDateTime::currentDateTime());
+    click.Add(Seconds(start));
+    std::remove(before.c_str());
+    std::remove(after.c_str());
+
+    // Arrival to shown: the compose, then with the preparer started.
+    start = TClock::now();
+    composer.Compose(jpeg.data(), jpeg.size(), marks, false, shown);
+    compose.Add(Seconds(start));
+    preparer.Drop();
+    start = TClock::now();
+    composer.Compose(jpeg.data(), jpeg.size(), marks, false, shown);
+    preparer.Start(jpeg, shown, false, rects, 95);
+    arrival.Add(Seconds(start));
+    benchmark::DoNotOptimize(preparer.Take());  // its thread's work is not the shown picture's
+    state.SetIterationTime(Seconds(start));
+  }
+  tjDestroy(transformer);
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["lossless_ms"] = lossless.Sum / n * 1e3;
+  state.counters["floor_ms"] = floor.Sum / n * 1e3;
+  state.counters["lossless_over_floor"] = lossless.Sum / floor.Sum;
+  state.counters["today_save_ms"] = today.Sum / n * 1e3;
+  state.counters["click_ms"] = click.Sum / n * 1e3;
+  state.counters["click_over_today"] = click.Sum / today.Sum;
+  state.counters["shown_over_today"] = arrival.Sum / compose.Sum;
+  state.counters["lossless"] = wasLossless ? 1 : 0;
+  state.counters["camera_kb"] = static_cast<double>(jpeg.size()) / 1024;
+  state.counters["saved_kb"] = static_cast<double>(savedBytes) / 1024;
+  state.counters["today_kb"] = static_cast<double>(todayBytes) / 1024;
+}
+BENCHMARK(BM_SavedPicture)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resident set size and its high-water mark, in bytes, from /proc.
 long long StatusBytes(const char* key) {
