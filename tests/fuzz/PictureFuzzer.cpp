@@ -1,7 +1,8 @@
 // Any bytes as a downloaded picture or a live-view frame, through the
 // composer the shooting view uses: decode, quarter turn, markers, mirror,
-// then the encoder that saves it. A picture that composes must encode, and
-// its JPEG must compose again to the turned size.
+// then the encoder, and the saved file made from the same bytes. A picture
+// that composes must encode and be saved, and those JPEGs must compose again
+// to the turned size.
 #include <QImage>
 #include <QPainter>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "picture/PictureComposer.h"
+#include "picture/SavedPicture.h"
 
 namespace {
 
@@ -57,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QImage turned;
   if (!again.Compose(jpeg.data(), jpeg.size(), TPictureMarks{}, false, turned)) std::abort();
   if (turned.width() != shown.height() || turned.height() != shown.width()) std::abort();
+  // The file it is saved as, made from the same bytes: the camera's data
+  // turned, or the shown bitmap whole; either way a JPEG of the shown size.
+  const TSavedPicture saved = MakeSavedPicture(
+      data, size, shown, mirror, TPictureComposer::MarkRects(shown.width(), shown.height(), marks), 95);
+  if (saved.Jpeg.empty() || saved.Lossless != saved.Fallback.empty()) std::abort();
+  QImage savedShown;
+  if (!again.Compose(saved.Jpeg.data(), saved.Jpeg.size(), TPictureMarks{}, false, savedShown)) std::abort();
+  if (savedShown.width() != shown.height() || savedShown.height() != shown.width()) std::abort();
   if (flags & 4) composer.ReleaseBuffers();
   return 0;
 }
