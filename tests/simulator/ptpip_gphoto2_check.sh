@@ -22,7 +22,12 @@ done
 work=$(mktemp -d)
 cam_pid=
 cleanup() {
-  if [ -n "$cam_pid" ]; then kill "$cam_pid" 2> /dev/null || true; fi
+  if [ -n "$cam_pid" ]; then
+    # Asked to stop, it finishes a picture under way first; it is not waited for long.
+    kill "$cam_pid" 2> /dev/null || true
+    for _ in $(seq 50); do kill -0 "$cam_pid" 2> /dev/null || break; sleep 0.1; done
+    kill -KILL "$cam_pid" 2> /dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -5,7 +5,7 @@
 //
 // Pictures are the simulated scene (simulator/camera/SimScene.h) as the
 // sensor sees it, 5184 x 3456 for a large JPEG (3888 x 2592 medium, 2592 x
-// 1728 small), exposed and coloured by the body's shutter speed, aperture,
+// 1728 small: the booth's sizes, whatever the model name says), exposed and coloured by the body's shutter speed, aperture,
 // ISO, white balance, colour temperature and white-balance shift as the
 // simulated SDK camera does (SimLook.h), under the lights of this process
 // (none: neutral). A release renders the picture on a worker thread; only

@@ -52,7 +52,6 @@ constexpr std::uint16_t OpenSession = 0x1002;
 constexpr std::uint16_t CloseSession = 0x1003;
 constexpr std::uint16_t GetStorageIDs = 0x1004;
 constexpr std::uint16_t GetStorageInfo = 0x1005;
-constexpr std::uint16_t GetNumObjects = 0x1006;
 constexpr std::uint16_t GetObjectHandles = 0x1007;
 constexpr std::uint16_t GetObjectInfo = 0x1008;
 constexpr std::uint16_t GetObject = 0x1009;
@@ -110,7 +109,6 @@ constexpr std::uint32_t ObjectAddedEx = 0xC181;
 constexpr std::uint32_t RequestObjectTransfer = 0xC186;
 constexpr std::uint32_t PropValueChanged = 0xC189;
 constexpr std::uint32_t AvailListChanged = 0xC18A;
-constexpr std::uint32_t CameraStatusChanged = 0xC18B;
 }  // namespace Ev
 
 // Canon EOS device property codes.
