@@ -88,7 +88,22 @@ struct TMarkBlocks {
   std::array<int, 4> HSamp{}, VSamp{};
   std::array<std::array<float, 64>, 4> Quant{};  // natural order, of the turned picture
   std::array<std::array<float, 64>, 8> Cosine{};  // Cosine[x][u] = C(u)/2 cos((2x+1)u pi/16)
+  // A coefficient outside what an 8-bit baseline file can code was met (a
+  // damaged or unusual file decodes with some): the file cannot be written.
+  bool OutOfRange = false;
 };
+
+// The widest coefficients an 8-bit baseline file codes: DC in [-1024, 1023]
+// (so that the difference of two stays within its eleven bits), AC within
+// ten bits.
+constexpr int MaxDc = 1023, MinDc = -1024, MaxAc = 1023;
+
+bool InRange(const short* block) {
+  if (block[0] > MaxDc || block[0] < MinDc) return false;
+  for (int k = 1; k < 64; ++k)
+    if (block[k] > MaxAc || block[k] < -MaxAc) return false;
+  return true;
+}
 
 // One sample of component `c` (0: Y, 1: Cb, 2: Cr) of an RGB32 pixel, level
 // shifted, as a JFIF encoder computes it.
@@ -130,17 +145,25 @@ void EncodeBlock(const TMarkBlocks& blocks, int c, int bx, int by, short* out) {
         for (int x = 0; x < 8; ++x) row += samples[y][x] * blocks.Cosine[x][u];
         sum += row * blocks.Cosine[y][v];
       }
-      out[v * 8 + u] = static_cast<short>(std::lround(sum / blocks.Quant[c][v * 8 + u]));
+      const long value = std::lround(sum / blocks.Quant[c][v * 8 + u]);
+      out[v * 8 + u] = static_cast<short>(v == 0 && u == 0 ? std::clamp<long>(value, MinDc, MaxDc)
+                                                          : std::clamp<long>(value, -MaxAc, MaxAc));
     }
 }
 
 // Called by the transform for each row of blocks of each component of the
 // turned picture: the blocks that a mark touches are replaced.
 int FilterMarkBlocks(short* coeffs, tjregion arrayRegion, tjregion, int component, int, tjtransform* transform) {
-  const auto& blocks = *static_cast<const TMarkBlocks*>(transform->data);
+  auto& blocks = *static_cast<TMarkBlocks*>(transform->data);
   if (component >= blocks.Components) return 0;
   const int sx = blocks.HMax / blocks.HSamp[component], sy = blocks.VMax / blocks.VSamp[component];
   const int blockRows = arrayRegion.h / 8, blockColumns = arrayRegion.w / 8;
+  // Every block passes here once: one the coder cannot write ends the turn.
+  for (int block = 0; block < blockRows * blockColumns; ++block)
+    if (!InRange(coeffs + static_cast<std::size_t>(block) * 64)) {
+      blocks.OutOfRange = true;
+      return -1;
+    }
   for (int row = 0; row < blockRows; ++row) {
     const int by = arrayRegion.y / 8 + row;
     // The block's pixels on the shown picture.
@@ -226,7 +249,8 @@ bool TurnLossless(const std::uint8_t* camera, std::size_t size, const QImage& sh
   const int result = tjTransform(handle.get(), camera, static_cast<unsigned long>(size), 1, &turned, &turnedSize,
                                  &transform, TJFLAG_STOPONWARNING);
   if (result != 0) {
-    why = tjGetErrorStr2(handle.get());
+    why = blocks.OutOfRange ? "the camera's file holds coefficients beyond what a baseline file can code"
+                            : tjGetErrorStr2(handle.get());
     tjFree(turned);
     return false;
   }

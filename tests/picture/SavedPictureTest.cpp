@@ -85,9 +85,37 @@ QImage Luminance(const QImage& image) {
   return grey;
 }
 
+// `jpeg` with one block's DC coefficient set beyond what an 8-bit baseline
+// file may hold (a decoder takes it; a baseline coder cannot write it).
+std::vector<std::uint8_t> WithWideDc(const std::vector<std::uint8_t>& jpeg) {
+  jpeg_decompress_struct in;
+  jpeg_compress_struct out;
+  jpeg_error_mgr errors;
+  in.err = out.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&out);
+  jpeg_mem_src(&in, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&in);
+  JBLOCKARRAY row = in.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&in), arrays[0], 2, 1, TRUE);
+  row[0][2][0] = 1500;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &buffer, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  jpeg_write_coefficients(&out, arrays);
+  jpeg_finish_compress(&out);
+  jpeg_destroy_compress(&out);
+  jpeg_finish_decompress(&in);
+  jpeg_destroy_decompress(&in);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
 struct TRow {
   const char* Name;
-  int Sampling;  // TurboJPEG's; -1: arithmetic coded 4:2:0
+  int Sampling;  // TurboJPEG's; -1: arithmetic coded 4:2:0; -2: 4:2:2 with a DC beyond baseline's
   int Width, Height;
   bool Mirror;
   bool Lossless;  // expected
@@ -110,6 +138,7 @@ TEST(SavedPicture, TurnedLosslesslyOutsideTheMarksAndWholeWhereItCannotBe) {
       {"grey whole blocks", TJSAMP_GRAY, 184, 120, false, true},
       {"grey mirrored", TJSAMP_GRAY, 184, 121, true, true},
       {"arithmetic coding", -1, 192, 128, false, false},
+      {"a coefficient beyond baseline's", -2, 192, 128, false, false},
   };
   TPictureMarks marks;
   marks.Left = PictureTest::Solid(8, 8, qRgb(230, 20, 20));
@@ -120,8 +149,9 @@ TEST(SavedPicture, TurnedLosslesslyOutsideTheMarksAndWholeWhereItCannotBe) {
     SCOPED_TRACE(row.Name);
     QImage scene = Textured(row.Width, row.Height);
     if (row.Sampling == TJSAMP_GRAY) scene = scene.convertToFormat(QImage::Format_Grayscale8);
-    const std::vector<std::uint8_t> camera =
-        row.Sampling < 0 ? ArithmeticJpeg(scene) : PictureTest::Jpeg(scene, row.Sampling, 90);
+    const std::vector<std::uint8_t> camera = row.Sampling == -1   ? ArithmeticJpeg(scene)
+                                             : row.Sampling == -2 ? WithWideDc(PictureTest::Jpeg(scene, TJSAMP_422, 90))
+                                                                  : PictureTest::Jpeg(scene, row.Sampling, 90);
     TPictureComposer composer;
     QImage shown;
     ASSERT_TRUE(composer.Compose(camera.data(), camera.size(), marks, row.Mirror, shown));
