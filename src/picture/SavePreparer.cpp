@@ -13,11 +13,11 @@ TSavePreparer::~TSavePreparer() {
 }
 
 void TSavePreparer::Start(std::vector<std::uint8_t> camera, const QImage& shown, bool mirror,
-                          std::vector<QRect> marks, int quality) {
+                          std::vector<QRect> marks, int quality, std::function<void()> made) {
   {
     std::lock_guard guard(FLock);
     FWanted = ++FSerial;
-    FJob = TJob{FWanted, std::move(camera), shown, mirror, std::move(marks), quality};
+    FJob = TJob{FWanted, std::move(camera), shown, mirror, std::move(marks), quality, std::move(made)};
     FResult.reset();
   }
   FChanged.notify_all();
@@ -42,6 +42,11 @@ void TSavePreparer::Drop() {
   FWanted = 0;
 }
 
+bool TSavePreparer::Ready() const {
+  std::lock_guard guard(FLock);
+  return FWanted != 0 && FResult.has_value();
+}
+
 bool TSavePreparer::Pending() const {
   std::lock_guard guard(FLock);
   return FWanted != 0;
@@ -58,10 +63,17 @@ void TSavePreparer::Run() {
     TSavedPicture saved =
         MakeSavedPicture(job.Camera.data(), job.Camera.size(), job.Shown, job.Mirror, job.Marks, job.Quality);
     const std::uint64_t serial = job.Serial;
+    std::function<void()> made = std::move(job.Made);
     job = TJob{};  // the picture's bitmap and bytes go now, not with the next job
     lock.lock();
     // A picture started, dropped or taken since is not this one.
-    if (serial == FWanted) FResult = std::move(saved);
+    const bool wanted = serial == FWanted;
+    if (wanted) FResult = std::move(saved);
     FChanged.notify_all();
+    if (wanted && made) {
+      lock.unlock();
+      made();
+      lock.lock();
+    }
   }
 }

@@ -2,17 +2,19 @@
 // the operator looks at the picture, so that Save only has to write it.
 //
 // One picture at a time: Start hands the thread a picture (dropping the one
-// before, made or not); Take waits until its file is made and hands it over;
-// Drop forgets it (a picture not saved). A file made and not taken costs its
-// bytes until the next Start, Take or Drop. Every call is for one thread (the
-// UI thread); none blocks but Take, and Take only while the file is being
-// made. The thread ends with the preparer.
+// before, made or not); Ready tells whether its file is made; Take waits until
+// it is and hands it over; Drop forgets it (a picture not saved). A file made
+// and not taken costs its bytes until the next Start, Take or Drop. Every call
+// is for one thread (the UI thread); none blocks but Take, and Take only while
+// the file is being made. The thread ends with the preparer, after the file
+// it is making.
 #pragma once
 
 #include <QImage>
 #include <QRect>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,9 +31,13 @@ class TSavePreparer {
   TSavePreparer& operator=(const TSavePreparer&) = delete;
 
   // `camera`: the camera's JPEG; `shown`: the composed picture (only read,
-  // and held until its file is made); see MakeSavedPicture.
+  // and held until its file is made); see MakeSavedPicture. `made`, when
+  // given, is called on the preparer's thread once the file is made, unless
+  // the picture was dropped or replaced by then.
   void Start(std::vector<std::uint8_t> camera, const QImage& shown, bool mirror, std::vector<QRect> marks,
-             int quality);
+             int quality, std::function<void()> made = {});
+  // Whether the file of the picture last started is made and not yet taken.
+  bool Ready() const;
   // The file of the picture last started, once made; nothing when none was
   // started since the last Take or Drop.
   std::optional<TSavedPicture> Take();
@@ -47,6 +53,7 @@ class TSavePreparer {
     bool Mirror = false;
     std::vector<QRect> Marks;
     int Quality = 95;
+    std::function<void()> Made;
   };
   void Run();
 

@@ -263,6 +263,7 @@ TEST_P(ShootingSaveFault, FolderNotWritable) {
   ShootButton();
   ASSERT_TRUE(Pump([&] { return Offered(); }));
   Press(FMenu->TavImageButtonSave);
+  ASSERT_TRUE(Pump([&] { return !FDialogs.Errors.empty(); }, 10000));
   ASSERT_EQ(FDialogs.Errors.size(), 1u);
   EXPECT_NE(FDialogs.Errors[0].find(folder), std::string::npos) << FDialogs.Errors[0];
   EXPECT_TRUE(Offered()) << "kept on screen for another try";
@@ -346,8 +347,11 @@ TEST_F(ShootingFault, DiskFull) {
   ShootButton();
   ASSERT_TRUE(Pump([&] { return Offered(); }));
   {
+    // The save may wait for the picture's file: the disk stays full until
+    // it has been tried.
     TFullDisk full(4096);
     Press(FMenu->TavImageButtonSave);
+    ASSERT_TRUE(Pump([&] { return !FDialogs.Errors.empty(); }, 10000));
   }
   ASSERT_EQ(FDialogs.Errors.size(), 1u);
   EXPECT_NE(FDialogs.Errors[0].find("File too large"), std::string::npos) << FDialogs.Errors[0];

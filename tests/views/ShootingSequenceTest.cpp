@@ -122,8 +122,9 @@ TEST_F(ShootingView, SaveWritesTheShownPictureUnderATimeStampAndNeverOverwrites)
   for (int shot = 1; shot <= 2; ++shot) {
     view->Shoot();
     ASSERT_TRUE(Pump([&] { return FPopup.Count("OpenSavePopup") == shot; }));
+    // The save goes on once the picture's file is made.
     Notify<ISavePopupListener>(&ISavePopupListener::OnClickSaveBtn);
-    EXPECT_EQ(FPopup.Count("SaveSuccess"), shot);
+    ASSERT_TRUE(Pump([&] { return FPopup.Count("SaveSuccess") == shot; }));
     Notify<ISavePopupListener>(&ISavePopupListener::EnableFuntion);
     EXPECT_TRUE(view->RectangleDisableBG->isHidden());
   }
@@ -219,7 +220,7 @@ TEST_F(ShootingView, APictureArrivingWhileAnotherWaitsTakesItsTurn) {
   view->on_CameraTakePicture(nullptr, late);
   EXPECT_EQ(view->ImageTakePicture->Bitmap().Image().cacheKey(), first) << "the unanswered picture stays";
   Notify<ISavePopupListener>(&ISavePopupListener::OnClickSaveBtn);
-  EXPECT_EQ(Saved().size(), 1u);
+  ASSERT_TRUE(Pump([&] { return Saved().size() == 1; }));
   ASSERT_TRUE(Pump([&] { return FPopup.Count("OpenSavePopup") == 2; })) << "then the other is offered";
   EXPECT_FALSE(view->ImageTakePicture->isHidden());
   EXPECT_FALSE(view->RectangleDisableBG->isHidden());
@@ -247,15 +248,43 @@ TEST_F(ShootingView, AFailedSaveKeepsThePictureAndThePopup) {
   view->Shoot();
   ASSERT_TRUE(Pump([&] { return FPopup.Count("OpenSavePopup") == 1; }));
   Notify<ISavePopupListener>(&ISavePopupListener::OnClickSaveBtn);
+  ASSERT_TRUE(Pump([&] { return FDialogs.Errors.size() == 1; }));
   EXPECT_EQ(FPopup.Count("SaveSuccess"), 0);
-  EXPECT_EQ(FDialogs.Errors.size(), 1u);
   EXPECT_FALSE(view->ImageTakePicture->isHidden());
-  // Save As into a good folder saves it.
+  // Save As into a good folder saves it: the file made for the failed save,
+  // at once.
   FDialogs.Folders = {FPictures};
   Notify<ISavePopupListener>(&ISavePopupListener::OnClickSaveAsBtn);
   EXPECT_EQ(FPopup.Count("SaveSuccess"), 1);
   EXPECT_EQ(Saved().size(), 1u);
   EXPECT_EQ(FConfiguration->General().SaveLocation, FPictures);
+}
+
+// A Save asked for while the picture's file is still being made waits for it
+// without holding the screen; a Don't Save meanwhile writes nothing, then or
+// later.
+TEST_F(ShootingView, ASaveThatWaitsForItsFileCanStillBeCalledOff) {
+  SimCamera::SetPictureSize(5184, 3456);
+  TFrameSulo* view = MakeView(TTakePictureMode::Portrait);
+  for (bool callOff : {false, true}) {
+    SCOPED_TRACE(callOff ? "called off" : "saved");
+    const std::size_t files = Saved().size();
+    const int asked = FPopup.Count("OpenSavePopup");
+    view->Shoot();
+    ASSERT_TRUE(Pump([&] { return FPopup.Count("OpenSavePopup") == asked + 1; }, 30000));
+    Notify<ISavePopupListener>(&ISavePopupListener::OnClickSaveBtn);
+    const bool waited = view->FSaveWaiting;
+    if (callOff && waited) {
+      Notify<ISavePopupListener>(&ISavePopupListener::OnClickDontSaveBtn);
+      PumpFor(2000);
+      EXPECT_EQ(Saved().size(), files);
+      EXPECT_TRUE(view->ImageTakePicture->isHidden());
+    } else {
+      ASSERT_TRUE(Pump([&] { return Saved().size() == files + 1; }, 10000)) << (waited ? "after waiting" : "at once");
+    }
+    Notify<ISavePopupListener>(&ISavePopupListener::EnableFuntion);
+    ASSERT_TRUE(Pump([&] { return view->FShotState == TFrameSulo::TShotState::Idle; }));
+  }
 }
 
 TEST_F(ShootingView, AnEmptySaveFolderAsksInsteadOfWritingToTheRoot) {

@@ -131,6 +131,8 @@ class TFrameSulo : public TFrame,
   // A repeat run's next shot waits for the last one's sequence to run out
   // (the rig back down, the UV light off).
   bool FRunWaiting = false;
+  // A Save waits for the picture's file to be made.
+  bool FSaveWaiting = false;
 
   // How long a shot waits for its picture before it is given up.
   static constexpr int NoPictureTimeoutMs = 15000;
@@ -253,6 +255,8 @@ class TFrameSulo : public TFrame,
   void OfferPendingPicture();
   // The picture leaves the screen for the live view.
   void HidePicture();
+  // The picture's file is made: a Save that waited for it goes on.
+  void OnSavedFileMade();
   // Gives up a shot that brings no picture: timers off, UV off, rig down, a
   // repeat run ended, the screen enabled again through the popup's usual
   // path, and the operator told why. After a board failure nothing more is
@@ -285,8 +289,10 @@ class TFrameSulo : public TFrame,
   // The file the picture on screen is saved as: made on the preparer's
   // thread while the operator looks at the picture, held from the first Save
   // until one succeeds or the picture goes.
-  TSavePreparer FSavePreparer;
   std::optional<TSavedPicture> FSaved;
+  // Its thread reaches nothing of the view: a file made is told to the UI
+  // thread by a queued call, dropped with the view.
+  TSavePreparer FSavePreparer;
   // Pictures that arrived while another waited for its answer.
   std::deque<std::vector<std::uint8_t>> FPendingPictures;
   TNotice FNotice = TNotice::Shot;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 
@@ -255,10 +257,19 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size) 
   ImageTakePicture->Bitmap().SetImage(FPicture);
   ImageTakePicture->show();
   ImageLiveView->hide();
-  // Its file is made meanwhile, from the camera's own data.
+  // Its file is made meanwhile, from the camera's own data. A Save asked for
+  // before the file is made goes on once it is (OnSavedFileMade), without
+  // holding up the screen, its timers or the board's packets.
   FSaved.reset();
+  FSaveWaiting = false;
+  QPointer<TFrameSulo> view(this);
   FSavePreparer.Start(std::vector<std::uint8_t>(jpeg, jpeg + size), FPicture, FFlipHorizontal,
-                      TPictureComposer::MarkRects(FPicture.width(), FPicture.height(), FPictureMarks), SaveQuality);
+                      TPictureComposer::MarkRects(FPicture.width(), FPicture.height(), FPictureMarks), SaveQuality,
+                      [view] {
+                        QMetaObject::invokeMethod(
+                            view, [view] { Guarded([view] { if (view) view->OnSavedFileMade(); }); },
+                            Qt::QueuedConnection);
+                      });
   if (ShootRepeatCount > 0)
     OnClickSaveBtn();
   else
@@ -318,6 +329,11 @@ void TFrameSulo::OnClickSaveBtn() {
     }
     return OnClickSaveAsBtn();
   }
+  if (!FSaved && !FSavePreparer.Ready() && FSavePreparer.Pending()) {
+    Trace("Save waits for the picture's file");
+    FSaveWaiting = true;
+    return;
+  }
   if (ShootRepeatCount <= 0) FFolderRemade = false;
   if (!SavePictureTo(folder)) return;
   HidePicture();
@@ -368,10 +384,17 @@ void TFrameSulo::TellSaved(int count) {
   ShowNotice(text, TNotice::Saved);
 }
 
+void TFrameSulo::OnSavedFileMade() {
+  if (!FSaveWaiting || FShotState != TShotState::Showing) return;
+  FSaveWaiting = false;
+  OnClickSaveBtn();
+}
+
 void TFrameSulo::HidePicture() {
   // Saved or not, its file is not wanted any more.
   FSavePreparer.Drop();
   FSaved.reset();
+  FSaveWaiting = false;
   ImageTakePicture->hide();
   // The shown copy goes, so the next picture is composed into the same pixels.
   ImageTakePicture->Bitmap().Clear();
