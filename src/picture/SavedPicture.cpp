@@ -87,7 +87,7 @@ struct TMarkBlocks {
   int HMax = 1, VMax = 1;
   std::array<int, 4> HSamp{}, VSamp{};
   std::array<std::array<float, 64>, 4> Quant{};  // natural order, of the turned picture
-  std::array<std::array<float, 64>, 8> Cosine{};  // Cosine[x][u] = C(u)/2 cos((2x+1)u pi/16)
+  std::array<std::array<float, 8>, 8> Cosine{};  // Cosine[x][u] = C(u)/2 cos((2x+1)u pi/16)
   // A coefficient outside what an 8-bit baseline file can code was met (a
   // damaged or unusual file decodes with some): the file cannot be written.
   bool OutOfRange = false;
