@@ -9,18 +9,11 @@
 #include <limits>
 #include <new>
 
+#include "picture/NativePixels.h"
 #include "picture/QuarterTurn.h"
 #include "picture/StripDecoder.h"
 
 namespace {
-
-// Qt's 32-bit formats are native-endian words 0xAARRGGBB; the decoder fills
-// the fourth byte with 0xFF, as Format_RGB32 requires.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr int NativeXrgb = TJPF_BGRX;
-#else
-constexpr int NativeXrgb = TJPF_XRGB;
-#endif
 
 // The TurboJPEG pixel format for reading `image` in place, or -1.
 int PixelFormatOf(QImage::Format format) {

@@ -12,13 +12,9 @@
 
 #include <jpeglib.h>
 
-namespace {
+#include "picture/NativePixels.h"
 
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr int NativeXrgb = TJPF_BGRX;
-#else
-constexpr int NativeXrgb = TJPF_XRGB;
-#endif
+namespace {
 
 // ---------------------------------------------------------------- the camera file's header
 
