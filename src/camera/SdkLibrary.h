@@ -53,6 +53,7 @@ std::vector<TLibraryProblem> FindLibraryProblems(const std::string& library, con
 
 // FindLibraryProblems with the system's probe: `library` and the libraries it
 // imports are looked for in `folder` (UTF-8) first, then among the system's
-// own libraries, for this program's processor kind. Every library the probe
-// loads is freed again before it returns.
+// own libraries, for this program's processor kind. When `library` loads it
+// stays loaded for the rest of the process (the SDK calls then use it);
+// whatever else the probe loads is freed again before it returns.
 std::vector<TLibraryProblem> LibraryProblems(const std::string& folder, const std::string& library);

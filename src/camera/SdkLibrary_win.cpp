@@ -18,18 +18,15 @@ bool IsFile(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-// Loads as the system would for the program, then frees it again. A library
-// in the folder is loaded from there, the libraries it imports looked for
-// beside it first (as for the program's own folder); any other name only
-// among the system's libraries, so that a copy elsewhere on the search path
-// cannot stand in for a file the folder lacks.
-bool Loads(const std::string& folder, const std::string& name) {
+// Loads as the system would for the program. A library in the folder is
+// loaded from there, the libraries it imports looked for beside it first (as
+// for the program's own folder); any other name only among the system's
+// libraries, so that a copy elsewhere on the search path cannot stand in for
+// a file the folder lacks.
+HMODULE Load(const std::string& folder, const std::string& name) {
   const std::filesystem::path path = InFolder(folder, name);
-  HMODULE module = IsFile(path) ? LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                                : LoadLibraryExW(PathFromUtf8(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module) return false;
-  FreeLibrary(module);
-  return true;
+  return IsFile(path) ? LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                      : LoadLibraryExW(PathFromUtf8(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 std::optional<std::vector<std::uint8_t>> Read(const std::string& folder, const std::string& name) {
@@ -49,7 +46,18 @@ std::optional<std::vector<std::uint8_t>> Read(const std::string& folder, const s
 
 std::vector<TLibraryProblem> LibraryProblems(const std::string& folder, const std::string& library) {
   TLibraryProbe probe;
-  probe.Loads = [&folder](const std::string& name) { return Loads(folder, name); };
+  // The library itself, once loaded, stays loaded for the calls that follow:
+  // it is started once, as the program's first call would start it, and a
+  // library carrying its own copy of the compiler's runtime is never unloaded
+  // and loaded again (the stand-in EDSDK.dll, unloaded after this check, left
+  // the program spinning at times under Wine). The libraries probed because
+  // it failed are freed.
+  probe.Loads = [&folder, &library](const std::string& name) {
+    HMODULE module = Load(folder, name);
+    if (!module) return false;
+    if (name != library) FreeLibrary(module);
+    return true;
+  };
   probe.Read = [&folder](const std::string& name) { return Read(folder, name); };
   probe.Machine = sizeof(void*) == 8 ? kMachineAmd64 : kMachineI386;
   // A library that fails to load is the program's own question here: no

@@ -23,13 +23,17 @@ TEST(SdkLibraryWindowsTest, NamesTheFileThatIsMissingOrSpoilt) {
     const char* Spoilt;    // written over with text; nullptr: none
     std::vector<TLibraryProblem> Expected;
   };
+  // A library that loads stays loaded, with its companion, and would then
+  // answer for the companion of the rows after it: the row where both load
+  // comes last.
   const TRow rows[] = {
-      {"both there", nullptr, nullptr, {}},
       {"the companion removed", "SdkTestCompanion.dll", nullptr, {{"SdkTestCompanion.dll", F::Missing}}},
       {"the library removed", "SdkTestLibrary.dll", nullptr, {{"SdkTestLibrary.dll", F::Missing}}},
       {"the library spoilt", nullptr, "SdkTestLibrary.dll", {{"SdkTestLibrary.dll", F::NotALibrary}}},
       {"the companion spoilt", nullptr, "SdkTestCompanion.dll", {{"SdkTestCompanion.dll", F::NotALibrary}}},
-      {"both there again (nothing stayed loaded)", nullptr, nullptr, {}},
+      {"the companion removed again (nothing of the failures stayed loaded)", "SdkTestCompanion.dll", nullptr,
+       {{"SdkTestCompanion.dll", F::Missing}}},
+      {"both there", nullptr, nullptr, {}},
   };
   for (const TRow& row : rows) {
     TTempDir folder;
