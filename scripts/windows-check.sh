@@ -9,35 +9,42 @@
 # the Windows programs reach them as they would a real board. The artwork is
 # rendered into PNGs on the Linux side (sulo_render_artwork): the Qt for
 # Windows has no Qt Svg. Then it makes the installer (NSIS) and installs and
-# uninstalls it silently under Wine. The libraries and their tests are built
-# for 32-bit Windows, the camera SDK's platform, as a compile and link check
-# only, and, when a 32-bit Qt is in the cache (scripts/windows-qt.sh), the
-# 32-bit program on the camera SDK's import library and with the simulated
-# camera.
+# uninstalls it silently under Wine.
 #
-# Ends with "N passed, M failed" (test cases and installer checks; a test
-# program that gives no result counts as one failure) and fails when M is not 0.
+# The program on the camera maker's SDK, 64-bit and 32-bit, is built against
+# the import library made from src/camera/EDSDK.def, with the simulated camera
+# as a stand-in EDSDK.dll (and its companion EdsImage.dll), and run under Wine
+# by scripts/windows-sdk-run.sh: live view, a shot saved, a setting reaching
+# the camera, a clean exit. The 64-bit one is also packed into an installer
+# with the stand-in's DLLs, installed, started, started again with each DLL
+# taken away (the operator is told which file is missing) and uninstalled.
+# The libraries and their tests are built for 32-bit Windows as a compile and
+# link check.
 #
-# Build folders: build-win-host (the Linux tools), build-win64, build-win32,
-# build-win32-edsdk, build-win32-sim; Qt and libjpeg-turbo for Windows come from
-# scripts/windows-qt.sh's cache. SULO_JOBS sets the build's parallel jobs
-# (default: 2).
+# Ends with "N passed, M failed" (test cases, installer checks and the SDK
+# runs' checks; a test program or run that gives no result counts as one
+# failure) and fails when M is not 0.
+#
+# Build folders: build-win-host (the Linux tools), build-win64,
+# build-win64-edsdk, build-win32, build-win32-edsdk; Qt and libjpeg-turbo for
+# Windows come from scripts/windows-qt.sh's cache. SULO_JOBS sets the build's
+# parallel jobs (default: 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${SULO_JOBS:-2}
 host=$root/build-win-host
 win64=$root/build-win64
+win64edsdk=$root/build-win64-edsdk
 win32=$root/build-win32
 win32edsdk=$root/build-win32-edsdk
-win32sim=$root/build-win32-sim
 
 # --- packages -------------------------------------------------------------
 packages=(
   build-essential cmake pkg-config libgtest-dev googletest libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 nsis xvfb xauth
+  wine wine64 wine32:i386 nsis xvfb xauth xdotool xclip imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -48,6 +55,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
+  # The 32-bit program runs under wine32, a package of the i386 architecture.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then $SUDO dpkg --add-architecture i386; fi
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -116,27 +125,34 @@ windows_build() {
   )
 }
 
+# The booth's program on the maker's camera SDK, with the stand-in DLLs the
+# run needs (and the check that links every call the camera library makes).
+sdk_targets=(--target sulo sulo_edsdk_standin sulo_edsdk_link_check)
 echo "== Qt and libjpeg-turbo for 64-bit Windows ($(elapsed))"
 kit64=$(windows_kit x86_64)
 echo "== Windows x86_64 ($(elapsed))"
 windows_build "$win64" x86_64 "$kit64"
+echo "== Windows x86_64 on the camera SDK ($(elapsed))"
+windows_build "$win64edsdk" x86_64 "$kit64" -DSULO_CAMERA=EDSDK -DSULO_EDSDK_STANDIN=ON "${sdk_targets[@]}"
 echo "== Windows i686 ($(elapsed))"
-# The core and its tests (compiled and linked, not run), and, where a 32-bit
-# Qt is in the cache, the booth's own program: 32-bit, on the maker's camera
-# SDK through the import library made from our declarations.
+# The core and its tests (compiled and linked, not run), and the program on
+# the camera SDK. The 32-bit Qt is never built here (an hour): it comes from
+# the cache or the shared toolchains' archive.
 windows_build "$win32" i686 ""
-if kit32=$(windows_kit i686 --cached-only 2> /dev/null); then
-  windows_build "$win32edsdk" i686 "$kit32" -DSULO_CAMERA=EDSDK --target sulo
-  echo "32-bit program on the camera SDK: $(du -h "$win32edsdk/src/app/sulo.exe" | cut -f1) sulo.exe linked"
-  windows_build "$win32sim" i686 "$kit32" --target sulo
-  echo "32-bit program with the simulated camera: $(du -h "$win32sim/src/app/sulo.exe" | cut -f1) sulo.exe linked"
-else
-  echo "No 32-bit Qt for Windows in the cache (scripts/windows-qt.sh i686 builds it, about an hour): the 32-bit programs are left out"
-fi
 echo "32-bit Windows: $(find "$win32/tests" -name '*_tests.exe' | wc -l) test programs compiled and linked (not run)"
+if kit32=$(windows_kit i686 --cached-only); then
+  echo "== Windows i686 on the camera SDK ($(elapsed))"
+  windows_build "$win32edsdk" i686 "$kit32" -DSULO_CAMERA=EDSDK -DSULO_EDSDK_STANDIN=ON "${sdk_targets[@]}"
+else
+  kit32=""
+  echo "No 32-bit Qt for Windows (scripts/windows-qt.sh i686 builds it, about an hour): the 32-bit program is not built"
+fi
 echo "== builds done ($(elapsed))"
 
 # --- Wine, with the boards on COM ports -------------------------------------
+# 64-bit programs run under wine64: once wine32 is installed, plain wine (and
+# winepath, wineboot) start the 32-bit loader, which cannot use this prefix.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX=$win64/wine
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts, and no debugger for a program that
@@ -144,7 +160,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== Wine prefix"
-  wineboot --init > /dev/null 2>&1
+  "$wine64" wineboot --init > /dev/null 2>&1
   wineserver --wait
 fi
 
@@ -177,14 +193,14 @@ while read -r name device; do
   fi
   # Wine maps a COM port to a device of ours this way, and lists it in the
   # serial-device map as well.
-  wine reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "$device" /f > /dev/null 2>&1
+  "$wine64" reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "$device" /f > /dev/null 2>&1
 done < "$boards"
 # The port devices are made when the prefix starts.
 wineserver --kill > /dev/null 2>&1 || true
 wineserver --wait > /dev/null 2>&1 || true
 SULO_TEST_BOARDS=$(IFS=,; echo "${board_spec[*]}")
 export SULO_TEST_BOARDS SULO_TEST_BOARD_SERVER
-SULO_TEST_BOARD_JOURNAL=$(winepath -w "$journal" 2> /dev/null)
+SULO_TEST_BOARD_JOURNAL=$("$wine64" winepath -w "$journal" 2> /dev/null)
 export SULO_TEST_BOARD_JOURNAL
 
 # --- the tests ------------------------------------------------------------
@@ -200,7 +216,7 @@ while read -r program; do
   log=$results/$name.log
   start=$(date +%s)
   status=0
-  timeout 900 wine "$program" --gtest_output="xml:$(winepath -w "$xml" 2> /dev/null)" > "$log" 2>&1 || status=$?
+  timeout 900 "$wine64" "$program" --gtest_output="xml:$("$wine64" winepath -w "$xml" 2> /dev/null)" > "$log" 2>&1 || status=$?
   seconds=$(($(date +%s) - start))
   if [ -f "$xml" ]; then
     # The totals of the <testsuites> element.
@@ -239,7 +255,7 @@ check() {
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    echo "    installer check failed: $1"
+    echo "    check failed: $1"
   fi
 }
 echo "== installer"
@@ -250,27 +266,27 @@ version=$(sed -n 's/^project(Sulo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 installer=$win64/sulo-setup-$version.exe
 makensis -V2 -DSULO_EXE="$package/sulo.exe" -DSULO_CONFIGURATION="$root/resources/default.configuration" \
   -DSULO_VERSION="$version" -DOUTFILE="$installer" packaging/windows/sulo.nsi
-programs=$(winepath -u 'C:\Program Files' 2> /dev/null)
+programs=$("$wine64" winepath -u 'C:\Program Files' 2> /dev/null)
 installed=$programs/Sulo
-menu=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs' 2> /dev/null)
+menu=$("$wine64" winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs' 2> /dev/null)
 # The installer writes the 64-bit registry view; reg.exe reads the 32-bit one
 # unless told.
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sulo'
 rm -rf "$installed"
-wine "$installer" /S > /dev/null 2>&1
+"$wine64" "$installer" /S > /dev/null 2>&1
 wineserver --wait
 check "sulo.exe installed" '[ -f "$installed/sulo.exe" ]'
 check "shipped configuration installed" 'cmp -s "$installed/sulo.configuration" resources/default.configuration'
 check "uninstaller installed" '[ -f "$installed/uninstall.exe" ]'
 check "Start-menu entry" '[ -f "$menu/Sulo.lnk" ]'
-check "Add/Remove Programs entry" 'wine reg query "$key" /reg:64 /v UninstallString 2> /dev/null | grep -q uninstall.exe'
+check "Add/Remove Programs entry" '"$wine64" reg query "$key" /reg:64 /v UninstallString 2> /dev/null | grep -q uninstall.exe'
 # Program Files as the operator has it, not writable: the first start keeps
 # the configuration and the log in the user's Local AppData, the shipped
 # configuration copied there.
-local_appdata=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2> /dev/null | tr -d '\r')" 2> /dev/null)
+local_appdata=$("$wine64" winepath -u "$("$wine64" cmd /c 'echo %LOCALAPPDATA%' 2> /dev/null | tr -d '\r')" 2> /dev/null)
 rm -rf "$local_appdata/Sulo"
 chmod a-w "$installed"
-(cd "$installed" && timeout 60 wine ./sulo.exe > /dev/null 2>&1) &
+(cd "$installed" && timeout 60 "$wine64" ./sulo.exe > /dev/null 2>&1) &
 sulo_run=$!
 for _ in $(seq 120); do [ -f "$local_appdata/Sulo/sulo.log" ] && break; sleep 0.5; done
 sleep 2
@@ -286,15 +302,109 @@ check "read-only Program Files: log in Local AppData, none beside the program" \
 echo "log" > "$installed/sulo.log"
 echo "changed" >> "$installed/sulo.configuration"
 # The uninstaller copies itself away and waits for nothing: wait for it.
-wine "$installed/uninstall.exe" /S > /dev/null 2>&1
+"$wine64" "$installed/uninstall.exe" /S > /dev/null 2>&1
 for _ in $(seq 100); do [ -f "$installed/uninstall.exe" ] || break; sleep 0.2; done
 wineserver --wait
 check "program removed" '[ ! -f "$installed/sulo.exe" ] && [ ! -f "$installed/uninstall.exe" ]'
 check "configuration and log kept" 'grep -q changed "$installed/sulo.configuration" && [ -f "$installed/sulo.log" ]'
 check "Start-menu entry removed" '[ ! -f "$menu/Sulo.lnk" ]'
-check "Add/Remove Programs entry removed" '! wine reg query "$key" /reg:64 > /dev/null 2>&1'
+check "Add/Remove Programs entry removed" '! "$wine64" reg query "$key" /reg:64 > /dev/null 2>&1'
 printf 'installer: %s (%s bytes), sulo.exe %s bytes\n' "$(basename "$installer")" "$(stat -c %s "$installer")" \
   "$(stat -c %s "$package/sulo.exe")"
+
+# --- the program on the camera SDK ---------------------------------------------
+# Each architecture's run counts its checks; a run that gives no count is one
+# failure.
+sdk_run() {
+  local arch=$1 log=$2 line
+  echo "== the $arch program on the camera SDK under Wine ($(elapsed))"
+  "$root/scripts/windows-sdk-run.sh" "$arch" > "$log" 2>&1 || true
+  sed 's/^/    /' "$log"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(cut -d' ' -f1 <<< "$line")))
+    failed=$((failed + $(cut -d' ' -f3 <<< "$line")))
+  else
+    failed=$((failed + 1))
+    echo "    the $arch run gave no result"
+  fi
+}
+sdk_run x86_64 "$win64edsdk/sdk-run.log"
+if [ -n "$kit32" ]; then
+  sdk_run i686 "$win32edsdk/sdk-run.log"
+else
+  failed=$((failed + 1))
+  echo "    the i686 run: no 32-bit program (no 32-bit Qt)"
+fi
+
+# The 64-bit installer of the SDK build, with the stand-in's DLLs in the place
+# of the maker's: installed into the test prefix (the boards of the tests on
+# COM11 to COM13), started, started with each DLL taken away, uninstalled.
+echo "== installer on the camera SDK ($(elapsed))"
+sdk_dlls=$win64edsdk/sdk-dlls
+sdk_package=$win64edsdk/package
+rm -rf "$sdk_dlls" "$sdk_package" && mkdir -p "$sdk_dlls" "$sdk_package"
+cp "$win64edsdk/src/simulator/camera/EDSDK.dll" "$win64edsdk/src/simulator/camera/EdsImage.dll" "$sdk_dlls/"
+x86_64-w64-mingw32-strip -o "$sdk_package/sulo.exe" "$win64edsdk/src/app/sulo.exe"
+sdk_installer=$win64edsdk/sulo-sdk-setup-$version.exe
+makensis -V2 -DSULO_EXE="$sdk_package/sulo.exe" -DSULO_CONFIGURATION="$root/resources/default.configuration" \
+  -DSULO_VERSION="$version" -DSULO_EDSDK_DLLS="$sdk_dlls" -DOUTFILE="$sdk_installer" packaging/windows/sulo.nsi
+"$wine64" "$sdk_installer" /S > /dev/null 2>&1
+wineserver --wait
+check "SDK installer: sulo.exe with EDSDK.dll and EdsImage.dll beside it" \
+  'cmp -s "$installed/EDSDK.dll" "$sdk_dlls/EDSDK.dll" && cmp -s "$installed/EdsImage.dll" "$sdk_dlls/EdsImage.dll" &&
+   cmp -s "$installed/sulo.exe" "$sdk_package/sulo.exe"'
+# The installed program opens the camera through the installed DLL: the
+# stand-in's journal gets the first property of the session (SaveTo).
+sdk_journal=$win64edsdk/installed-journal.txt
+rm -f "$sdk_journal"
+window_named() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 || true; }
+(cd "$installed" && SULO_STANDIN_JOURNAL=$("$wine64" winepath -w "$sdk_journal" 2> /dev/null) \
+  timeout 120 "$wine64" ./sulo.exe > /dev/null 2>&1) &
+sulo_run=$!
+for _ in $(seq 120); do grep -q '^SetPropertyData 0x0000000B ' "$sdk_journal" 2> /dev/null && break; sleep 0.5; done
+check "SDK installer: the installed program starts and opens the camera through EDSDK.dll" \
+  '[ -n "$(window_named "^Form1\$")" ] && grep -q "^SetPropertyData 0x0000000B 0 4 0x00000002 -> 0x00000000\$" "$sdk_journal"'
+kill "$sulo_run" 2> /dev/null || true
+wineserver --kill > /dev/null 2>&1 || true
+wait "$sulo_run" 2> /dev/null || true
+# With a DLL taken away the program tells the operator which file is missing
+# (the message box's text, copied from it with Ctrl+C) and ends with exit
+# code 1 once the box is closed, without its window and without a crash.
+missing_dll() {
+  local dll=$1 box="" status=$win64edsdk/missing-status.txt text=$win64edsdk/missing-text.txt
+  mv "$installed/$dll" "$win64edsdk/$dll.away"
+  rm -f "$status" "$text"
+  (cd "$installed" && { timeout 120 "$wine64" ./sulo.exe > /dev/null 2>&1; echo $? > "$status"; }) &
+  for _ in $(seq 120); do
+    box=$(window_named '^Sulo$')
+    [ -n "$box" ] && break
+    sleep 0.5
+  done
+  if [ -n "$box" ]; then
+    sleep 1
+    xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+    xdotool key --window "$box" ctrl+c > /dev/null 2>&1 || true
+    sleep 1
+    xclip -o -selection clipboard 2> /dev/null | tr -d '\r' > "$text" || true
+    [ -z "$(window_named '^Form1$')" ] || echo "main window" >> "$text"
+    xdotool key --window "$box" Return > /dev/null 2>&1 || true
+  fi
+  for _ in $(seq 60); do [ -f "$status" ] && break; sleep 0.5; done
+  mv "$win64edsdk/$dll.away" "$installed/$dll"
+  wineserver --kill > /dev/null 2>&1 || true
+  sed 's/^/      /' "$text" 2> /dev/null | grep . || true
+  grep -qx "$dll: 파일이 없습니다." "$text" 2> /dev/null && ! grep -q "main window" "$text" &&
+    [ "$(cat "$status" 2> /dev/null)" = 1 ]
+}
+check "SDK without EDSDK.dll: the operator is told it is missing, the program ends (exit code 1)" 'missing_dll EDSDK.dll'
+check "SDK without EdsImage.dll: the operator is told it is missing, the program ends (exit code 1)" \
+  'missing_dll EdsImage.dll'
+"$wine64" "$installed/uninstall.exe" /S > /dev/null 2>&1
+for _ in $(seq 100); do [ -f "$installed/uninstall.exe" ] || break; sleep 0.2; done
+wineserver --wait
+check "SDK uninstaller: the program and the SDK's DLLs removed" \
+  '[ ! -f "$installed/sulo.exe" ] && [ ! -f "$installed/EDSDK.dll" ] && [ ! -f "$installed/EdsImage.dll" ]'
 echo "== done ($(elapsed))"
 
 echo "$skipped skipped"

@@ -24,11 +24,14 @@ out=$root/docs/screenshots
 [ -f "$win64/src/app/sulo.exe" ] || { echo "build-win64/src/app/sulo.exe is missing: run scripts/windows-check.sh"; exit 1; }
 mkdir -p "$out"
 
+# The 64-bit program runs under wine64: once wine32 is installed, plain wine
+# (and winepath, wineboot) start the 32-bit loader, which cannot use this prefix.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX=$win64/wine-demo
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init > /dev/null 2>&1
+  "$wine64" wineboot --init > /dev/null 2>&1
   wineserver --wait
 fi
 
@@ -48,12 +51,12 @@ trap 'exit 143' TERM INT
 board_pid=$!
 for _ in $(seq 100); do grep -q '^ready$' "$boards" 2> /dev/null && break; sleep 0.1; done
 read -r _ device < "$boards"
-wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$device" /f > /dev/null 2>&1
+"$wine64" reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$device" /f > /dev/null 2>&1
 wineserver --kill > /dev/null 2>&1 || true
 wineserver --wait > /dev/null 2>&1 || true
 
-booth=$(winepath -u 'C:\Sulo' 2> /dev/null)
-pictures=$(winepath -u 'C:\사진\환자' 2> /dev/null)
+booth=$("$wine64" winepath -u 'C:\Sulo' 2> /dev/null)
+pictures=$("$wine64" winepath -u 'C:\사진\환자' 2> /dev/null)
 rm -rf "$booth" "$(dirname "$pictures")"
 mkdir -p "$booth"
 x86_64-w64-mingw32-strip -o "$booth/sulo.exe" "$win64/src/app/sulo.exe"
@@ -72,7 +75,7 @@ click() {
   sleep "${3:-1}"
 }
 
-(cd "$booth" && wine ./sulo.exe > "$win64/demo-sulo.out" 2>&1) &
+(cd "$booth" && "$wine64" ./sulo.exe > "$win64/demo-sulo.out" 2>&1) &
 sulo_pid=$!
 for _ in $(seq 120); do
   window=$(xdotool search --onlyvisible --name '^Form1$' 2> /dev/null | head -n 1 || true)
