@@ -210,16 +210,19 @@ skipped=0
 results=$win64/results
 rm -rf "$results"
 mkdir -p "$results"
-while read -r program; do
-  name=$(basename "$program" .exe)
-  xml=$results/$name.xml
-  log=$results/$name.log
+# Runs a test program and counts its cases: PROGRAM NAME [gtest arguments].
+# The environment given before the call reaches Wine (LC_ALL picks the
+# system's ANSI code page there).
+run_tests() {
+  local program=$1 name=$2
+  shift 2
+  local xml=$results/$name.xml log=$results/$name.log start status=0 seconds
   start=$(date +%s)
-  status=0
-  timeout 900 "$wine64" "$program" --gtest_output="xml:$("$wine64" winepath -w "$xml" 2> /dev/null)" > "$log" 2>&1 || status=$?
+  timeout 900 "$wine64" "$program" --gtest_output="xml:$("$wine64" winepath -w "$xml" 2> /dev/null)" "$@" > "$log" 2>&1 || status=$?
   seconds=$(($(date +%s) - start))
   if [ -f "$xml" ]; then
     # The totals of the <testsuites> element.
+    local summary tests failures errors skips bad
     summary=$(grep -m1 '<testsuites ' "$xml")
     tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<< "$summary")
     failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<< "$summary")
@@ -238,7 +241,24 @@ while read -r program; do
     printf '%-28s no result (exit %d after %ds); its output:\n' "$name" "$status" "$seconds"
     tail -20 "$log" | sed 's/^/    /'
   fi
+}
+while read -r program; do
+  run_tests "$program" "$(basename "$program" .exe)"
 done < <(find "$win64/tests" -name '*_tests.exe' | sort)
+# The configuration file's encodings once more on a Korean system, whose
+# profile functions write CP949: Wine takes its ANSI code page from the
+# locale it is started in. The Korean case must run there, not skip.
+wineserver --kill > /dev/null 2>&1 || true
+wineserver --wait > /dev/null 2>&1 || true
+LC_ALL=ko_KR.UTF-8 LANG=ko_KR.UTF-8 run_tests "$win64/tests/configuration/configuration_tests.exe" \
+  configuration_tests-ko --gtest_filter='Profile*'
+if ! grep 'name="KoreanSystemsFileOfCp949Bytes"' "$results/configuration_tests-ko.xml" 2> /dev/null |
+  grep -q 'result="completed"'; then
+  failed=$((failed + 1))
+  echo "    the Korean system's case did not run on a Korean system (Wine's code page is not 949)"
+fi
+wineserver --kill > /dev/null 2>&1 || true
+wineserver --wait > /dev/null 2>&1 || true
 
 # What of the Linux build's tests Windows does not get, named so that nothing
 # goes missing unnoticed.
