@@ -1,5 +1,7 @@
 #include "app/SdkLibraryNotice.h"
 
+#include <cstdio>
+
 namespace {
 
 // Enough of the calls for the maker's support to see which version it is.
@@ -36,4 +38,11 @@ std::string SdkLibraryNotice(const std::vector<TLibraryProblem>& problems, const
   for (const TLibraryProblem& problem : problems) text += "\n" + problem.File + ": " + Reason(problem);
   text += "\n\n카메라 SDK 의 DLL 파일을 프로그램 폴더에 넣거나 Sulo 를 다시 설치하세요.\n프로그램 폴더: " + folder;
   return text;
+}
+
+std::string SdkStartNotice(std::uint32_t error) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(error));
+  return std::string("카메라 SDK 를 시작하지 못했습니다 (오류 코드 ") + code +
+         ").\n카메라를 쓸 수 없습니다. Sulo 를 다시 설치하거나 컴퓨터를 다시 시작하세요.";
 }
