@@ -97,14 +97,9 @@ TProgram::~TProgram() {
   TLog::Instance().Close();
 }
 
-int RunSulo(int argc, char** argv) {
+int RunSulo(int argc, char** argv, const TProgramOptions& options) {
   TApplication application(argc, argv);
   TQtDispatcher dispatcher;
-  TProgramOptions options;
-#ifndef SULO_SIMULATED_DEVICES
-  options.SimulatedBoard = false;
-  options.CameraLibrary = "EDSDK.dll";
-#endif
   TProgram program(dispatcher, options);
   if (!program.Start()) return program.ExitCode();
   return application.exec();
