@@ -18,6 +18,7 @@
 #include "app/Program.h"
 #include "app/QtDispatcher.h"
 #include "board/PortDirectory.h"
+#include "camera/gphoto2/GPhotoSanitizerOptions.h"
 #include "camera/gphoto2/PtpIpCameraProcess.h"
 #include "configuration/Configuration.h"
 #include "simulator/board/SimBoard.h"

@@ -74,8 +74,6 @@ TCameraSession::TCameraSession() { FContext = gp_context_new(); }
 
 TCameraSession::~TCameraSession() {
   Close();
-  if (FAbilities) gp_abilities_list_free(FAbilities);
-  if (FPorts) gp_port_info_list_free(FPorts);
   if (FContext) gp_context_unref(FContext);
 }
 
@@ -87,24 +85,31 @@ int TCameraSession::Fail(const char* call, int result) {
   return result;
 }
 
+namespace {
+// The drivers' and ports' lists, read once for the process (reading them
+// loads every driver the library has) and used on the worker only.
+CameraAbilitiesList* FAbilities = nullptr;
+GPPortInfoList* FPorts = nullptr;
+}  // namespace
+
 int TCameraSession::Lists() {
-  // The drivers' and ports' lists are read once: reading them loads every
-  // driver the library has.
   if (!FAbilities) {
-    gp_abilities_list_new(&FAbilities);
-    if (int r = gp_abilities_list_load(FAbilities, FContext); r < GP_OK) {
-      gp_abilities_list_free(FAbilities);
-      FAbilities = nullptr;
+    CameraAbilitiesList* abilities = nullptr;
+    gp_abilities_list_new(&abilities);
+    if (int r = gp_abilities_list_load(abilities, FContext); r < GP_OK) {
+      gp_abilities_list_free(abilities);
       return Fail("gp_abilities_list_load", r);
     }
+    FAbilities = abilities;
   }
   if (!FPorts) {
-    gp_port_info_list_new(&FPorts);
-    if (int r = gp_port_info_list_load(FPorts); r < GP_OK) {
-      gp_port_info_list_free(FPorts);
-      FPorts = nullptr;
+    GPPortInfoList* ports = nullptr;
+    gp_port_info_list_new(&ports);
+    if (int r = gp_port_info_list_load(ports); r < GP_OK) {
+      gp_port_info_list_free(ports);
       return Fail("gp_port_info_list_load", r);
     }
+    FPorts = ports;
   }
   return GP_OK;
 }

@@ -77,8 +77,6 @@ class TCameraSession {
   _GPContext* FContext = nullptr;
   _Camera* FCamera = nullptr;
   TFoundCamera FOpen;
-  _CameraAbilitiesList* FAbilities = nullptr;
-  _GPPortInfoList* FPorts = nullptr;
   std::string FLastError;
   const std::function<void(int)>* FProgress = nullptr;
   float FProgressTarget = 0;

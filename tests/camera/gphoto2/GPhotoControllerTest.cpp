@@ -12,7 +12,12 @@
 
 #include "camera/CameraNotice.h"
 #include "camera/gphoto2/GPhotoFixture.h"
+#include "camera/gphoto2/GPhotoSanitizerOptions.h"
 #include "notification/NotificationCenter.h"
+
+// libgphoto2 keeps small allocations it never frees (its EOS driver's
+// property descriptions, its character converters): left out of leak checks.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libgphoto2\n"; }
 
 namespace {
 
