@@ -244,6 +244,19 @@ std::vector<std::uint8_t> RenderPicture() {
   return *Picture(w, h, look, fault);
 }
 
+std::vector<std::uint8_t> RenderThumbnail() {
+  TSim& s = Sim();
+  int w, h;
+  SimScene::TLook look;
+  {
+    std::lock_guard guard(s.Lock);
+    w = s.PictureWidth;
+    h = s.PictureHeight;
+    look = CurrentLook(s);
+  }
+  return *PictureThumbnail(w, h, look);
+}
+
 std::vector<std::uint8_t> RenderFrame() {
   TSim& s = Sim();
   TFrameRequest request;

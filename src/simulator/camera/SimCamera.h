@@ -105,6 +105,8 @@ std::vector<TCall> CallsOf(const std::string& function, std::uint32_t id);
 // The encoded picture and frame the simulator would deliver now (for
 // benchmarks): a full picture at the current size and fault, and one frame.
 std::vector<std::uint8_t> RenderPicture();
+// The thumbnail the picture's EXIF record carries.
+std::vector<std::uint8_t> RenderThumbnail();
 std::vector<std::uint8_t> RenderFrame();
 
 }  // namespace SimCamera

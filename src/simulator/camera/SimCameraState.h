@@ -153,6 +153,7 @@ struct TSim {
     int Width, Height;
     SimScene::TLook Look;
     std::shared_ptr<const TBytes> Bytes;
+    std::shared_ptr<const TBytes> Thumbnail;  // 160 x 120, for the EXIF record
   };
   std::deque<TPicture> Pictures;  // latest first
   std::mutex FrameLock;
@@ -261,6 +262,9 @@ SimScene::TLook CurrentLook(TSim& s);
 // The encoded picture at that size and look; the clean one is drawn once and
 // cached (a few looks at a time).
 std::shared_ptr<const TBytes> Picture(int width, int height, const SimScene::TLook& look, TFault fault);
+// The picture's 160 x 120 thumbnail (a 3:2 picture letterboxed), empty when
+// none can be encoded; drawn with the picture and kept with it.
+std::shared_ptr<const TBytes> PictureThumbnail(int width, int height, const SimScene::TLook& look);
 
 struct TFrameRequest {
   int Width, Height;

@@ -1,8 +1,10 @@
 // The simulated camera's event thread and the events the body raises on it.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "simulator/camera/SimCameraState.h"
+#include "simulator/camera/SimExif.h"
 
 namespace SimCamera::Internal {
 
@@ -57,11 +59,29 @@ void ScheduleTransfer(TSim& s) {
   const int files = std::max(s.FilesPerShot, 1);
   const int width = s.PictureWidth, height = s.PictureHeight;
   const TFault fault = s.PictureFault;
-  // The picture shows the booth as it was when the shutter opened.
+  // The picture shows the booth as it was when the shutter opened, and its
+  // EXIF record says so.
   const SimScene::TLook look = CurrentLook(s);
+  TShotExif exif;
+  exif.Width = width;
+  exif.Height = height;
+  auto code = [&](EdsPropertyID id) {
+    auto it = s.Props.find(id);
+    return it == s.Props.end() ? 0u : it->second;
+  };
+  exif.Tv = code(kEdsPropID_Tv);
+  exif.Av = code(kEdsPropID_Av);
+  exif.ISO = code(kEdsPropID_ISOSpeed);
+  exif.WhiteBalance = code(kEdsPropID_WhiteBalance);
+  const auto now = std::chrono::system_clock::now();
+  exif.Time = std::chrono::system_clock::to_time_t(now);
+  exif.Milliseconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   for (int k = 0; k < files; ++k) {
-    s.Events.Schedule(s.ShutterDelay + 50 * k, [width, height, look, fault] {
-      auto file = Picture(width, height, look, fault);
+    s.Events.Schedule(s.ShutterDelay + 50 * k, [width, height, look, fault, exif]() mutable {
+      const auto picture = Picture(width, height, look, TFault::None);
+      exif.Thumbnail = *PictureThumbnail(width, height, look);
+      auto file = std::make_shared<const TBytes>(ApplyFault(WithExif(*picture, exif), fault));
       TSim& sim = Sim();
       EdsObjectEventHandler handler;
       EdsVoid* context;

@@ -25,6 +25,7 @@
 #include "views/common/Frame.h"
 #include "picture/PictureComposer.h"
 #include "picture/SavePreparer.h"
+#include "views/shooting/ShotRecord.h"
 #include "views/widgets/Edit.h"
 #include "views/widgets/FitScaledLayout.h"
 #include "views/widgets/MyTrackBar.h"
@@ -242,7 +243,9 @@ class TFrameSulo : public TFrame,
   void TakePicture();
   // The mode's board commands and timers of a shot.
   void StartSequence(const TTakePictureConfiguration& config);
-  void TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size);
+  void TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size, TShotRecord record);
+  // The record of a picture arriving now: its shot's mode and settings.
+  TShotRecord ArrivedRecord() const;
   // A step of the shot's sequence is still to come (the rig's stop or
   // return, the shutter, the UV light's end).
   bool SequenceRunning() const;
@@ -293,8 +296,17 @@ class TFrameSulo : public TFrame,
   // Its thread reaches nothing of the view: a file made is told to the UI
   // thread by a queued call, dropped with the view.
   TSavePreparer FSavePreparer;
-  // Pictures that arrived while another waited for its answer.
-  std::deque<std::vector<std::uint8_t>> FPendingPictures;
+  // Pictures that arrived while another waited for its answer, with their
+  // records.
+  std::deque<std::pair<std::vector<std::uint8_t>, TShotRecord>> FPendingPictures;
+  // The last shot's settings as it started, and whether a repeat run took it:
+  // what its picture's record says, even when a setting changes before the
+  // picture arrives.
+  std::optional<TTakePictureConfiguration> FShotSettings;
+  TTakePictureMode FShotMode = TTakePictureMode::Default;
+  bool FShotInRun = false;
+  // The record of the picture on screen.
+  TShotRecord FShownRecord;
   TNotice FNotice = TNotice::Shot;
   // The folder the last picture was saved into, and the file.
   std::string FFolderSavedInto;

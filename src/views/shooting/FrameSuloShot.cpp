@@ -51,6 +51,9 @@ void TFrameSulo::Shoot() {
   }
   TTakePictureConfiguration* cfg = Configuration(FMode);
   Trace("Shoot : " + ModeName(FMode));
+  if (cfg) FShotSettings = *cfg;
+  FShotMode = FMode;
+  FShotInRun = ShootRepeatCount > 0;
   FShotState = TShotState::Running;
   FShutterReleased = false;
   for (TNotice kind : {TNotice::Shot, TNotice::CameraWait, TNotice::Camera, TNotice::Saved}) HideNotice(kind);
@@ -228,20 +231,29 @@ void TFrameSulo::on_CameraTakePicture(TCanon*, TMemoryStream& Stream) {
   if (FShotState == TShotState::Showing) {
     // The picture on screen still waits for its answer: this one waits its
     // turn rather than take its place.
-    FPendingPictures.emplace_back(Stream.Memory(), Stream.Memory() + Stream.Size());
+    FPendingPictures.emplace_back(std::vector<std::uint8_t>(Stream.Memory(), Stream.Memory() + Stream.Size()),
+                                  ArrivedRecord());
     return;
   }
-  TakeArrivedPicture(Stream.Memory(), Stream.Size());
+  TakeArrivedPicture(Stream.Memory(), Stream.Size(), ArrivedRecord());
+}
+
+TShotRecord TFrameSulo::ArrivedRecord() const {
+  // A picture no shot of the booth asked for (the body's own button) is
+  // recorded with the mode's settings as they are.
+  if (FShotSettings) return ShotRecordOf(FShotMode, *FShotSettings, FFlipHorizontal, {}, FShotInRun);
+  const TTakePictureConfiguration* cfg = FTakePictureConfiguration;
+  return ShotRecordOf(FMode, cfg ? *cfg : TTakePictureConfiguration(), FFlipHorizontal, {}, false);
 }
 
 void TFrameSulo::OfferPendingPicture() {
   if (FPendingPictures.empty() || FShotState == TShotState::Showing) return;
-  const std::vector<std::uint8_t> bytes = std::move(FPendingPictures.front());
+  auto [bytes, record] = std::move(FPendingPictures.front());
   FPendingPictures.pop_front();
-  TakeArrivedPicture(bytes.data(), bytes.size());
+  TakeArrivedPicture(bytes.data(), bytes.size(), std::move(record));
 }
 
-void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size) {
+void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size, TShotRecord record) {
   if (!FComposer.Compose(jpeg, size, FPictureMarks, FFlipHorizontal, FPicture)) {
     // Nothing to show or save; the shot ends here rather than at the time-out.
     if (FShotState == TShotState::Running) AbandonShot(QString::fromUtf8("카메라에서 받은 사진이 손상되었습니다. 다시 촬영하세요."));
@@ -262,10 +274,15 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size) 
   // holding up the screen, its timers or the board's packets.
   FSaved.reset();
   FSaveWaiting = false;
+  // The picture is composed with the mirror as it is now, and goes to the
+  // folder now given unless the operator picks another.
+  record.Mirror = FFlipHorizontal;
+  record.Folder = FolderName(EditSaveLocation->Text().trimmed().toStdString());
+  FShownRecord = record;
   QPointer<TFrameSulo> view(this);
   FSavePreparer.Start(std::vector<std::uint8_t>(jpeg, jpeg + size), FPicture, FFlipHorizontal,
                       TPictureComposer::MarkRects(FPicture.width(), FPicture.height(), FPictureMarks), SaveQuality,
-                      [view] {
+                      std::move(record), [view] {
                         QMetaObject::invokeMethod(
                             view, [view] { Guarded([view] { if (view) view->OnSavedFileMade(); }); },
                             Qt::QueuedConnection);
@@ -282,12 +299,29 @@ bool TFrameSulo::SavePictureTo(const std::string& folder) {
     if (!FSaved) FSaved = FSavePreparer.Take();
     // Nothing prepared (the picture did not come from the camera): the shown
     // bitmap, whole.
-    if (!FSaved) FSaved = MakeSavedPicture(nullptr, 0, FPicture, false, {}, SaveQuality);
+    if (!FSaved) {
+      FSaved = MakeSavedPicture(nullptr, 0, FPicture, false, {}, SaveQuality);
+      TShotRecord record = FShownRecord;
+      record.Folder = FolderName(folder);
+      RecordShot(*FSaved, {}, FPicture, record);
+    }
     if (FSaved->Jpeg.empty()) {
       FSaved.reset();
       throw EPictureSave("The picture could not be encoded.");
     }
     if (!FSaved->Lossless) Trace("Saved picture encoded whole: " + FSaved->Fallback);
+    // Saved into another folder than the one its record was written for:
+    // the record follows. A record that cannot be mended costs the picture
+    // nothing.
+    if (FSaved->Recorded && FSaved->RecordFolder != FolderName(folder)) {
+      try {
+        FSaved->Jpeg = TPictureMetadata::WithFolder(FSaved->Jpeg, FolderName(folder));
+        FSaved->RecordFolder = FolderName(folder);
+      } catch (const std::exception& e) {
+        Trace(std::string("Saved picture's folder not recorded: ") + e.what());
+      }
+    }
+    if (!FSaved->Recorded) Trace("Saved picture without its record: " + FSaved->RecordFault);
     bool madeFolder = false;
     const std::string path = SavePictureFile(folder, FSaved->Jpeg, QDateTime::currentDateTime(), &madeFolder);
     FSaved.reset();
