@@ -170,13 +170,13 @@ std::vector<std::uint8_t> TPictureMetadata::Write(const std::vector<std::uint8_t
   }
 }
 
-std::vector<std::uint8_t> TPictureMetadata::WithFolder(const std::vector<std::uint8_t>& file,
-                                                       const std::string& folder) {
+std::vector<std::uint8_t> TPictureMetadata::Amend(const std::vector<std::uint8_t>& file,
+                                                  const std::vector<std::pair<std::string, std::string>>& values) {
   SetUpExiv2();
   try {
     Exiv2::Image::AutoPtr image = Open(file);
     Exiv2::XmpData xmp = image->xmpData();
-    SetText(xmp, "Folder", folder);
+    for (const auto& [name, value] : values) SetText(xmp, name, value);
     image->setXmpData(xmp);
     image->writeMetadata();
     return Contents(*image);

@@ -57,9 +57,11 @@ class TPictureMetadata {
                                          const std::vector<std::uint8_t>& camera, const QImage& upright,
                                          const TShotRecord& record);
 
-  // Sets the record's save folder in an already written file (the picture
-  // is saved into another folder than the one it was prepared for).
-  static std::vector<std::uint8_t> WithFolder(const std::vector<std::uint8_t>& file, const std::string& folder);
+  // Sets properties of the record in an already written file: the save
+  // folder (the picture is saved into another folder than the one it was
+  // prepared for), the RAW file saved beside it. Throws as Write does.
+  static std::vector<std::uint8_t> Amend(const std::vector<std::uint8_t>& file,
+                                         const std::vector<std::pair<std::string, std::string>>& values);
 
   // The booth's record read back from a file: property name to value, for
   // the viewers and the tests. Empty when the file has none or is no JPEG.

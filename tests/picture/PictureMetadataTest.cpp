@@ -198,7 +198,7 @@ TEST(PictureMetadata, TheFolderCanBeChangedAfterwards) {
   const QImage upright = Upright(Sensor(), false);
   TSavedPicture saved = MakeSavedPicture(camera.data(), camera.size(), upright, false, {}, 95);
   RecordShot(saved, camera, upright, Record("Park", false));
-  const TBytes moved = TPictureMetadata::WithFolder(saved.Jpeg, "최 지우");
+  const TBytes moved = TPictureMetadata::Amend(saved.Jpeg, {{"Folder", "최 지우"}});
   std::map<std::string, std::string> before = RecordOf(saved.Jpeg), after = RecordOf(moved);
   EXPECT_EQ(after["Folder"], "최 지우");
   after["Folder"] = before["Folder"];

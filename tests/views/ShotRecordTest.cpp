@@ -149,4 +149,30 @@ TEST_F(ShotRecord, ARepeatRunsPicturesSaySo) {
   }
 }
 
+// With RAW + JPEG, the popup's Save leaves both files under one name: the RAW
+// file as the body sent it (exiftool reads it as a CR2 of the simulated
+// body), the picture's record naming it.
+TEST_F(ShotRecord, ARawAndJpegShotIsSavedAsAPair) {
+  Mode(TTakePictureMode::Portrait).FileSize = 0x00640013;  // "RAW + Large Fine Jpeg"
+  FConfiguration->Save();
+  ChooseMode(TTakePictureMode::Portrait);
+  ASSERT_TRUE(Pump([] { return SimCamera::Property(kEdsPropID_ImageQuality) == 0x00640013u; }));
+  const std::size_t files = Saved().size();
+  Press(View()->TavImageButtonShoot);
+  ASSERT_TRUE(Pump([&] { return !FMenu->LayoutSavePopup->isHidden() && !FMenu->TavImageButtonSave->isHidden(); }));
+  Press(FMenu->TavImageButtonSave);
+  ASSERT_TRUE(Pump([&] { return Saved().size() == files + 2; }, 10000));
+  std::filesystem::path jpeg, raw;
+  for (const auto& path : Saved()) (path.extension() == ".jpg" ? jpeg : raw) = path;
+  EXPECT_EQ(raw.extension(), ".CR2");
+  EXPECT_EQ(jpeg.stem(), raw.stem());
+  EXPECT_EQ(RecordOf(jpeg)["RawFile"], raw.filename().string());
+  if (ExifTool::Available()) {
+    const std::optional<QJsonObject> tags = ExifTool::Read(QString::fromStdString(raw.string()));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ((*tags)["File:FileType"].toString(), "CR2");
+    EXPECT_EQ((*tags)["IFD0:Model"].toString(), SimCamera::ExifModel);
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ void Reset() {
     s.PictureWidth = 5184;
     s.PictureHeight = 3456;
     s.FilesPerShot = 1;
+    s.JpegBeforeRaw = false;
     s.NotReadyFrames = 2;
     s.ShutterDelay = 150;
     s.ChunkDelay = 0;
@@ -106,6 +107,7 @@ void SetPictureSize(int width, int height) {
   Set(&TSim::PictureHeight, std::clamp(height, 16, 8192));
 }
 void SetFilesPerShot(int files) { Set(&TSim::FilesPerShot, std::clamp(files, 1, 10)); }
+void SetJpegBeforeRaw(bool jpegFirst) { Set(&TSim::JpegBeforeRaw, jpegFirst); }
 void SetNotReadyFrames(int frames) { Set(&TSim::NotReadyFrames, std::max(frames, 0)); }
 void SetShutterDelay(int ms) { Set(&TSim::ShutterDelay, std::max(ms, 0)); }
 void SetDownloadChunkDelay(int ms) { Set(&TSim::ChunkDelay, std::max(ms, 0)); }

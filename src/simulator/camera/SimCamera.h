@@ -64,6 +64,9 @@ void SetFrameFault(TFault fault);
 void SetFrameSize(int width, int height);    // default 1024 x 680
 void SetPictureSize(int width, int height);  // default 5184 x 3456
 void SetFilesPerShot(int files);             // default 1
+// With a RAW + JPEG image quality the RAW file comes first, as some bodies
+// send it; true sends the JPEG first, as others do.
+void SetJpegBeforeRaw(bool jpegFirst);
 // Frame downloads answered EDS_ERR_OBJECT_NOTREADY after live view is
 // switched to the computer (default 2).
 void SetNotReadyFrames(int frames);

@@ -135,6 +135,7 @@ struct TSim {
   int FrameWidth = 1024, FrameHeight = 680;
   int PictureWidth = 5184, PictureHeight = 3456;
   int FilesPerShot = 1;
+  bool JpegBeforeRaw = false;  // with RAW + JPEG, which comes first
   int NotReadyFrames = 2;
   int ShutterDelay = 150;
   int ChunkDelay = 0;

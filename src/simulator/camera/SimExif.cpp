@@ -115,7 +115,8 @@ std::size_t WriteIfd(TBytes& tiff, const TIfd& ifd, std::map<std::uint16_t, std:
   return next;
 }
 
-TBytes ExifTiff(const TShotExif& shot) {
+// The main image's and the shooting tags of a shot.
+void AddShotTags(TIfd& main, TIfd& exif, const TShotExif& shot) {
   const std::tm local = LocalTime(shot.Time);
   char when[40];
   std::snprintf(when, sizeof when, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
@@ -124,7 +125,6 @@ TBytes ExifTiff(const TShotExif& shot) {
   std::snprintf(subsec, sizeof subsec, "%03d", std::clamp(shot.Milliseconds, 0, 999));
   const std::string offset = UtcOffsetText(shot.Time);
 
-  TIfd main, exif, thumb;
   AddText(main, 0x010F, ExifMake);
   AddText(main, 0x0110, ExifModel);
   AddShort(main, 0x0112, 6);  // Orientation: on its side, top to the right
@@ -164,6 +164,11 @@ TBytes ExifTiff(const TShotExif& shot) {
   AddText(exif, 0xA431, ExifSerial);
   AddText(exif, 0xA434, ExifLens);
 
+}
+
+TBytes ExifTiff(const TShotExif& shot) {
+  TIfd main, exif, thumb;
+  AddShotTags(main, exif, shot);
   if (!shot.Thumbnail.empty()) {
     AddShort(thumb, 0x0103, 6);  // JPEG
     AddRational(thumb, 0x011A, 72, 1);
@@ -262,6 +267,40 @@ std::vector<std::uint8_t> WithExif(const std::vector<std::uint8_t>& jpeg, const 
   out.insert(out.end(), tiff.begin(), tiff.end());
   out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(rest), jpeg.end());
   return out;
+}
+
+std::vector<std::uint8_t> MakeCr2(const std::vector<std::uint8_t>& preview, const TShotExif& shot,
+                                  std::size_t rawBytes) {
+  TIfd main, exif, raw;
+  AddShotTags(main, exif, shot);
+  AddLong(main, 0x0100, static_cast<std::uint32_t>(shot.Width));
+  AddLong(main, 0x0101, static_cast<std::uint32_t>(shot.Height));
+  AddShort(main, 0x0103, 6);
+  AddLong(main, 0x0111, 0);  // the preview, patched below
+  AddLong(main, 0x0117, static_cast<std::uint32_t>(preview.size()));
+  AddShort(raw, 0x0103, 6);
+  AddLong(raw, 0x0111, 0);  // the sensor data, patched below
+  AddLong(raw, 0x0117, static_cast<std::uint32_t>(rawBytes));
+
+  // The header: TIFF's, then "CR", version 2.0 and where the sensor data's IFD lies.
+  TBytes tiff = {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0};
+  std::map<std::uint16_t, std::size_t> mainAt, rawAt;
+  const std::size_t mainNext = WriteIfd(tiff, main, &mainAt);
+  PutAt32(tiff, mainAt.at(0x8769), static_cast<std::uint32_t>(tiff.size()));
+  WriteIfd(tiff, exif);
+  PutAt32(tiff, mainNext, static_cast<std::uint32_t>(tiff.size()));
+  PutAt32(tiff, 12, static_cast<std::uint32_t>(tiff.size()));
+  WriteIfd(tiff, raw, &rawAt);
+  PutAt32(tiff, mainAt.at(0x0111), static_cast<std::uint32_t>(tiff.size()));
+  tiff.insert(tiff.end(), preview.begin(), preview.end());
+  if (tiff.size() % 2) tiff.push_back(0);
+  PutAt32(tiff, rawAt.at(0x0111), static_cast<std::uint32_t>(tiff.size()));
+  std::uint32_t x = 0x9E3779B9u ^ static_cast<std::uint32_t>(shot.Time);
+  for (std::size_t i = 0; i < rawBytes; ++i) {
+    x = x * 1664525u + 1013904223u;
+    tiff.push_back(static_cast<std::uint8_t>(x >> 24));
+  }
+  return tiff;
 }
 
 }  // namespace SimCamera

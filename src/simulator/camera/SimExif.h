@@ -34,6 +34,14 @@ struct TShotExif {
 // that are no JPEG come back as they are.
 std::vector<std::uint8_t> WithExif(const std::vector<std::uint8_t>& jpeg, const TShotExif& shot);
 
+// The RAW file a body sends with (or instead of) its JPEG: TIFF-structured as
+// a CR2 is ("II", 42, "CR" 2.0 in its header), the first IFD holding the
+// shot's tags and `preview` (the picture as a JPEG, as a body embeds one),
+// its Exif IFD the shooting tags, and a last IFD the sensor data (here a
+// deterministic stand-in of `rawBytes` bytes).
+std::vector<std::uint8_t> MakeCr2(const std::vector<std::uint8_t>& preview, const TShotExif& shot,
+                                  std::size_t rawBytes = 512 * 1024);
+
 // The exposure time of a Tv code as EXIF gives it (numerator, denominator):
 // nominal values, 1/125 for 0x70, 0.5 s as 1/2, 30 s as 30/1. {0, 1} for
 // codes that are no timed speed (Bulb, none).

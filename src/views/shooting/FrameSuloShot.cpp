@@ -6,11 +6,14 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
+#include <cctype>
 #include <chrono>
 
 #include "board/ComPort.h"
+#include "camera/ImageQuality.h"
 #include "configuration/Configuration.h"
 #include "logging/Log.h"
+#include "picture/PictureMetadata.h"
 #include "views/common/Dialogs.h"
 #include "views/shooting/FrameSulo.h"
 #include "saving/PictureFile.h"
@@ -222,20 +225,155 @@ void TFrameSulo::on_DownloadProgress(TCanon*, std::int32_t Percent) {
   RectangleProgressBG->show();
 }
 
+namespace {
+
+// A RAW file is anything that is no JPEG: told by its bytes, not its name.
+bool IsJpeg(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// "IMG_0001" of "IMG_0001.CR2": the two files of a shot share it.
+std::string ShotStem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// The RAW file's extension as the camera named it (".CR2", ".CR3"), for the
+// file saved beside the picture; ".RAW" when the name has none.
+std::string RawExtension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return ".RAW";
+  std::string ext = name.substr(dot);
+  // Only a name's own characters: nothing that could reach another folder.
+  for (char c : ext)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.')) return ".RAW";
+  return ext;
+}
+
+bool SameShot(const std::string& a, const std::string& b) { return !a.empty() && ShotStem(a) == ShotStem(b); }
+
+// Whether the shot's image quality brings a JPEG, or a RAW file.
+TShotFiles ShotFilesOf(const TShotRecord& record) {
+  for (const TRecordedSetting& s : record.Settings)
+    if (s.Name == "ImageSize") return FilesOfImageQuality(static_cast<std::uint32_t>(s.Code));
+  return {false, true};
+}
+
+}  // namespace
+
 void TFrameSulo::on_CameraTakePicture(TCanon*, TMemoryStream& Stream) {
   TimerNoPicture->SetEnabled(false);
   TimerPictureDue->SetEnabled(false);
   TimerCameraWait->SetEnabled(false);
   HideNotice(TNotice::CameraWait);
   RectangleProgressBG->hide();
+  Arrive({std::vector<std::uint8_t>(Stream.Memory(), Stream.Memory() + Stream.Size()), Stream.FileName(),
+          ArrivedRecord()});
+}
+
+void TFrameSulo::Arrive(TArrival arrival) {
+  if (!IsJpeg(arrival.Bytes)) {
+    // The RAW file of the picture on screen, whose JPEG came first.
+    if (FShotState == TShotState::Showing && FRawExpected && SameShot(FShownName, arrival.Name)) {
+      Trace("RAW file arrived : " + arrival.Name);
+      FShownRaw = std::move(arrival);
+      FRawExpected = false;
+      TimerRawWait->SetEnabled(false);
+      // A Save that waited for it goes on.
+      OnSavedFileMade();
+      return;
+    }
+    if (FShotState == TShotState::Showing) {
+      FPendingPictures.push_back(std::move(arrival));
+      return;
+    }
+    // Late for its picture, which is answered.
+    if (SameShot(FAnsweredWithoutRaw, arrival.Name)) {
+      FAnsweredWithoutRaw.clear();
+      if (!FAnsweredSaved) {
+        Trace("RAW file of a picture not saved, dropped : " + arrival.Name);
+        return;
+      }
+      ShowRawOnly(std::move(arrival), QString::fromUtf8("사진을 저장한 뒤에 RAW 파일이 도착했습니다."));
+      return;
+    }
+    // A shot that also brings a JPEG: the RAW file waits for it. A RAW file
+    // of an earlier shot still waiting is offered first, alone.
+    if (ShotFilesOf(arrival.Record).Jpeg) {
+      if (FHeldRaw) {
+        FPendingPictures.push_front(std::move(arrival));
+        TimerRawWait->SetEnabled(false);
+        TArrival earlier = std::move(*FHeldRaw);
+        FHeldRaw.reset();
+        ShowRawOnly(std::move(earlier), QString::fromUtf8("이 RAW 파일과 함께 올 JPEG 사진을 받지 못했습니다."));
+        return;
+      }
+      Trace("RAW file waits for its JPEG : " + arrival.Name);
+      FHeldRaw = std::move(arrival);
+      TimerRawWait->SetEnabled(false);
+      TimerRawWait->SetEnabled(true);
+      return;
+    }
+    ShowRawOnly(std::move(arrival), QString::fromUtf8("RAW로만 촬영하는 설정이라 화면에 보일 사진이 없습니다."));
+    return;
+  }
   if (FShotState == TShotState::Showing) {
     // The picture on screen still waits for its answer: this one waits its
     // turn rather than take its place.
-    FPendingPictures.emplace_back(std::vector<std::uint8_t>(Stream.Memory(), Stream.Memory() + Stream.Size()),
-                                  ArrivedRecord());
+    FPendingPictures.push_back(std::move(arrival));
     return;
   }
-  TakeArrivedPicture(Stream.Memory(), Stream.Size(), ArrivedRecord());
+  std::optional<TArrival> raw;
+  if (FHeldRaw && SameShot(FHeldRaw->Name, arrival.Name)) {
+    raw = std::move(FHeldRaw);
+    FHeldRaw.reset();
+    TimerRawWait->SetEnabled(false);
+  } else if (FHeldRaw) {
+    // The held RAW file belongs to another shot: offered alone first.
+    FPendingPictures.push_front(std::move(arrival));
+    TimerRawWait->SetEnabled(false);
+    TArrival earlier = std::move(*FHeldRaw);
+    FHeldRaw.reset();
+    ShowRawOnly(std::move(earlier), QString::fromUtf8("이 RAW 파일과 함께 올 JPEG 사진을 받지 못했습니다."));
+    return;
+  }
+  TakeArrivedPicture(std::move(arrival), std::move(raw));
+}
+
+void TFrameSulo::TimerRawWaitTimer() {
+  TimerRawWait->SetEnabled(false);
+  if (FHeldRaw) {
+    // The JPEG never came: the RAW file is not lost for it.
+    TArrival raw = std::move(*FHeldRaw);
+    FHeldRaw.reset();
+    ShowRawOnly(std::move(raw), QString::fromUtf8("이 RAW 파일과 함께 올 JPEG 사진을 받지 못했습니다."));
+  } else if (FRawExpected) {
+    // The RAW file never came: the picture is saved alone.
+    Trace("RAW file never came : " + FShownName);
+    FRawExpected = false;
+    ShowNotice(QString::fromUtf8("카메라에서 RAW 파일을 받지 못했습니다. JPEG 사진만 저장됩니다."));
+    OnSavedFileMade();
+  }
+}
+
+void TFrameSulo::ShowRawOnly(TArrival raw, const QString& why) {
+  Trace("RAW file alone : " + raw.Name);
+  if (FShotState == TShotState::Idle) {
+    Notify<ISavePopup>(&ISavePopup::SetDisableBG);
+    RectangleDisableBG->show();
+  }
+  FShotState = TShotState::Showing;
+  FPicture = QImage();
+  FSaved.reset();
+  FSaveWaiting = false;
+  FSavePreparer.Drop();
+  FShownName = raw.Name;
+  FShownRecord = raw.Record;
+  FShownRaw = std::move(raw);
+  FShownRawOnly = true;
+  FRawExpected = false;
+  ShowNotice(why + QString::fromUtf8("\nRAW 파일은 저장하면 받은 그대로 저장됩니다."));
+  if (ShootRepeatCount > 0)
+    OnClickSaveBtn();
+  else
+    Notify<ISavePopup>(&ISavePopup::OpenSavePopup);
 }
 
 TShotRecord TFrameSulo::ArrivedRecord() const {
@@ -247,16 +385,24 @@ TShotRecord TFrameSulo::ArrivedRecord() const {
 }
 
 void TFrameSulo::OfferPendingPicture() {
-  if (FPendingPictures.empty() || FShotState == TShotState::Showing) return;
-  auto [bytes, record] = std::move(FPendingPictures.front());
-  FPendingPictures.pop_front();
-  TakeArrivedPicture(bytes.data(), bytes.size(), std::move(record));
+  // A RAW file before its JPEG is held, and the JPEG taken with it at once.
+  while (!FPendingPictures.empty() && FShotState != TShotState::Showing) {
+    TArrival next = std::move(FPendingPictures.front());
+    FPendingPictures.pop_front();
+    Arrive(std::move(next));
+  }
 }
 
-void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size, TShotRecord record) {
+void TFrameSulo::TakeArrivedPicture(TArrival picture, std::optional<TArrival> raw) {
+  const std::uint8_t* jpeg = picture.Bytes.data();
+  const std::size_t size = picture.Bytes.size();
+  TShotRecord record = std::move(picture.Record);
   if (!FComposer.Compose(jpeg, size, FPictureMarks, FFlipHorizontal, FPicture)) {
+    const QString broken = QString::fromUtf8("카메라에서 받은 사진이 손상되었습니다. 다시 촬영하세요.");
+    // Its RAW file is still the patient's picture: offered alone.
+    if (raw) return ShowRawOnly(std::move(*raw), broken);
     // Nothing to show or save; the shot ends here rather than at the time-out.
-    if (FShotState == TShotState::Running) AbandonShot(QString::fromUtf8("카메라에서 받은 사진이 손상되었습니다. 다시 촬영하세요."));
+    if (FShotState == TShotState::Running) AbandonShot(broken);
     return;
   }
   if (FShotState == TShotState::Idle) {
@@ -266,6 +412,16 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size, 
     RectangleDisableBG->show();
   }
   FShotState = TShotState::Showing;
+  FShownName = picture.Name;
+  FShownRawOnly = false;
+  FShownRaw = std::move(raw);
+  // Its RAW file, when the shot brings one and it has not come yet, is
+  // waited for (a Save waits too) for a while.
+  FRawExpected = !FShownRaw && ShotFilesOf(record).Raw;
+  if (FRawExpected) {
+    TimerRawWait->SetEnabled(false);
+    TimerRawWait->SetEnabled(true);
+  }
   ImageTakePicture->Bitmap().SetImage(FPicture);
   ImageTakePicture->show();
   ImageLiveView->hide();
@@ -280,7 +436,7 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size, 
   record.Folder = FolderName(EditSaveLocation->Text().trimmed().toStdString());
   FShownRecord = record;
   QPointer<TFrameSulo> view(this);
-  FSavePreparer.Start(std::vector<std::uint8_t>(jpeg, jpeg + size), FPicture, FFlipHorizontal,
+  FSavePreparer.Start(std::move(picture.Bytes), FPicture, FFlipHorizontal,
                       TPictureComposer::MarkRects(FPicture.width(), FPicture.height(), FPictureMarks), SaveQuality,
                       std::move(record), [view] {
                         QMetaObject::invokeMethod(
@@ -293,38 +449,75 @@ void TFrameSulo::TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size, 
     Notify<ISavePopup>(&ISavePopup::OpenSavePopup);
 }
 
+std::string TFrameSulo::SaveShownPicture(const std::string& folder, const QDateTime& now, bool& madeFolder) {
+  if (FPicture.isNull()) throw EPictureSave("There is no picture to save.");
+  if (!FSaved) FSaved = FSavePreparer.Take();
+  // Nothing prepared (the picture did not come from the camera): the shown
+  // bitmap, whole.
+  if (!FSaved) {
+    FSaved = MakeSavedPicture(nullptr, 0, FPicture, false, {}, SaveQuality);
+    TShotRecord record = FShownRecord;
+    record.Folder = FolderName(folder);
+    RecordShot(*FSaved, {}, FPicture, record);
+  }
+  if (FSaved->Jpeg.empty()) {
+    FSaved.reset();
+    throw EPictureSave("The picture could not be encoded.");
+  }
+  if (!FSaved->Lossless) Trace("Saved picture encoded whole: " + FSaved->Fallback);
+  // Saved into another folder than the one its record was written for:
+  // the record follows. A record that cannot be mended costs the picture
+  // nothing.
+  if (FSaved->Recorded && FSaved->RecordFolder != FolderName(folder)) {
+    try {
+      FSaved->Jpeg = TPictureMetadata::Amend(FSaved->Jpeg, {{"Folder", FolderName(folder)}});
+      FSaved->RecordFolder = FolderName(folder);
+    } catch (const std::exception& e) {
+      Trace(std::string("Saved picture's folder not recorded: ") + e.what());
+    }
+  }
+  if (!FSaved->Recorded) Trace("Saved picture without its record: " + FSaved->RecordFault);
+  std::string path;
+  if (FShownRaw) {
+    // With its RAW file, under one name, both or neither; the picture's
+    // record names the RAW file.
+    const bool recorded = FSaved->Recorded;
+    const std::vector<std::uint8_t>& jpeg = FSaved->Jpeg;
+    const TSavedPair pair = SavePicturePair(
+        folder, FShownRaw->Bytes, RawExtension(FShownRaw->Name),
+        [&](const std::string& rawName) {
+          if (!recorded) return jpeg;
+          try {
+            return TPictureMetadata::Amend(jpeg, {{"RawFile", rawName}});
+          } catch (const std::exception& e) {
+            Trace(std::string("Saved picture's RAW file not recorded: ") + e.what());
+            return jpeg;
+          }
+        },
+        now, &madeFolder);
+    Trace("Saved : " + pair.Raw);
+    path = pair.Jpeg;
+    FSavedRaw = pair.Raw;
+  } else {
+    path = SavePictureFile(folder, FSaved->Jpeg, now, &madeFolder);
+  }
+  FSaved.reset();
+  return path;
+}
+
 bool TFrameSulo::SavePictureTo(const std::string& folder) {
   try {
-    if (FPicture.isNull()) throw EPictureSave("There is no picture to save.");
-    if (!FSaved) FSaved = FSavePreparer.Take();
-    // Nothing prepared (the picture did not come from the camera): the shown
-    // bitmap, whole.
-    if (!FSaved) {
-      FSaved = MakeSavedPicture(nullptr, 0, FPicture, false, {}, SaveQuality);
-      TShotRecord record = FShownRecord;
-      record.Folder = FolderName(folder);
-      RecordShot(*FSaved, {}, FPicture, record);
-    }
-    if (FSaved->Jpeg.empty()) {
-      FSaved.reset();
-      throw EPictureSave("The picture could not be encoded.");
-    }
-    if (!FSaved->Lossless) Trace("Saved picture encoded whole: " + FSaved->Fallback);
-    // Saved into another folder than the one its record was written for:
-    // the record follows. A record that cannot be mended costs the picture
-    // nothing.
-    if (FSaved->Recorded && FSaved->RecordFolder != FolderName(folder)) {
-      try {
-        FSaved->Jpeg = TPictureMetadata::WithFolder(FSaved->Jpeg, FolderName(folder));
-        FSaved->RecordFolder = FolderName(folder);
-      } catch (const std::exception& e) {
-        Trace(std::string("Saved picture's folder not recorded: ") + e.what());
-      }
-    }
-    if (!FSaved->Recorded) Trace("Saved picture without its record: " + FSaved->RecordFault);
     bool madeFolder = false;
-    const std::string path = SavePictureFile(folder, FSaved->Jpeg, QDateTime::currentDateTime(), &madeFolder);
-    FSaved.reset();
+    std::string path;
+    const QDateTime now = QDateTime::currentDateTime();
+    FSavedRaw.clear();
+    if (FShownRawOnly) {
+      // A RAW file alone, as the camera sent it.
+      if (!FShownRaw) throw EPictureSave("There is no picture to save.");
+      path = SavePictureFile(folder, FShownRaw->Bytes, now, &madeFolder, RawExtension(FShownRaw->Name));
+    } else {
+      path = SaveShownPicture(folder, now, madeFolder);
+    }
     Trace("Saved : " + path);
     // A new folder is made without a word; one that pictures went into
     // earlier and is gone now (removed, or on a drive that was swapped) is
@@ -368,9 +561,14 @@ void TFrameSulo::OnClickSaveBtn() {
     FSaveWaiting = true;
     return;
   }
+  if (FRawExpected && !FShownRaw) {
+    Trace("Save waits for the picture's RAW file");
+    FSaveWaiting = true;
+    return;
+  }
   if (ShootRepeatCount <= 0) FFolderRemade = false;
   if (!SavePictureTo(folder)) return;
-  HidePicture();
+  HidePicture(true);
   if (ShootRepeatCount > 0) {
     --ShootRepeatCount;
     ++FRunSaved;
@@ -409,6 +607,8 @@ void TFrameSulo::TellSaved(int count) {
   const QString folder = QDir::toNativeSeparators(file.absolutePath());
   QString text = count == 1 ? QString::fromUtf8("사진을 저장했습니다: ") + file.fileName()
                             : QString::fromUtf8("사진 %1장을 저장했습니다.").arg(count);
+  if (count == 1 && !FSavedRaw.empty())
+    text += QString::fromUtf8(" (RAW: ") + QFileInfo(QString::fromStdString(FSavedRaw)).fileName() + ")";
   text += QString::fromUtf8("\n저장 폴더: ") + folder;
   if (FFolderRemade) {
     ShowNotice(QString::fromUtf8("저장 폴더가 없어져서 다시 만들었습니다.\n") + text, TNotice::Folder);
@@ -424,11 +624,20 @@ void TFrameSulo::OnSavedFileMade() {
   OnClickSaveBtn();
 }
 
-void TFrameSulo::HidePicture() {
-  // Saved or not, its file is not wanted any more.
+void TFrameSulo::HidePicture(bool saved) {
+  // Saved or not, its files are not wanted any more.
   FSavePreparer.Drop();
   FSaved.reset();
   FSaveWaiting = false;
+  FShownRaw.reset();
+  if (FRawExpected) {
+    FAnsweredWithoutRaw = FShownName;
+    FAnsweredSaved = saved;
+  }
+  FShownName.clear();
+  FRawExpected = false;
+  FShownRawOnly = false;
+  if (!FHeldRaw) TimerRawWait->SetEnabled(false);
   ImageTakePicture->hide();
   // The shown copy goes, so the next picture is composed into the same pixels.
   ImageTakePicture->Bitmap().Clear();
