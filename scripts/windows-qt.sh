@@ -278,11 +278,13 @@ if [ ! -f "$cache/exiv2/lib/pkgconfig/exiv2.pc" ]; then
       ! grep -rq "$tmp" "$prefix" &&
       # exiv2's own pkg-config file names only -lexiv2, as for a shared
       # library. A program linking the static one also needs its XMP toolkit,
-      # expat, the Windows libraries exiv2 calls (psapi, ws2_32, shell32) and
-      # the POSIX threads of its headers' read-write lock. There is no shared
-      # library here, so they are in Libs and Requires, which a plain
-      # "pkg-config --libs exiv2" (and CMake's pkg_check_modules target)
-      # gives. exiv2lib_STATIC: its functions are declared without dllimport.
+      # expat and the Windows libraries exiv2 calls (psapi, ws2_32, shell32).
+      # There is no shared library here, so they are in Libs and Requires,
+      # which a plain "pkg-config --libs exiv2" (and CMake's pkg_check_modules
+      # target) gives. The POSIX threads of its headers' read-write lock come
+      # with the -posix compilers' own link line (its static library, with
+      # -static); named here, CMake could take the DLL's import library.
+      # exiv2lib_STATIC: its functions are declared without dllimport.
       cat > "$prefix/lib/pkgconfig/exiv2.pc" << EOF
 prefix=$cache/exiv2
 exec_prefix=\${prefix}
@@ -293,7 +295,7 @@ Name: exiv2
 Description: Exif, IPTC and XMP metadata library (static, XMP on expat)
 Version: $exiv2_version
 Requires: expat
-Libs: -L\${libdir} -lexiv2 -lexiv2-xmp -lpsapi -lws2_32 -lshell32 -lpthread
+Libs: -L\${libdir} -lexiv2 -lexiv2-xmp -lpsapi -lws2_32 -lshell32
 Cflags: -I\${includedir} -Dexiv2lib_STATIC
 EOF
   } > "$log" 2>&1 || { tail -20 "$log" >&2; fail "building exiv2 failed (log: $log)"; }
