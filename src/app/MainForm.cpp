@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "app/SdkLibraryNotice.h"
 #include "board/DeviceModule.h"
 #include "camera/Canon.h"
 #include "configuration/Configuration.h"
@@ -19,6 +20,7 @@
 #include "views/menu/FrameTabSub.h"
 #include "views/viewer/FrameViewerOne.h"
 #include "views/viewer/FrameViewerThree.h"
+#include "views/common/Dialogs.h"
 #include "views/common/ViewHost.h"
 #include "views/common/ViewRegistry.h"
 #include "views/widgets/ErrorHook.h"
@@ -249,6 +251,9 @@ void TMainForm::ScanComplete(const bool Found) {
     if (TGlobal::FInstance) {
       TCanon& canon = TGlobal::FInstance->Canon();
       canon.Initialize();
+      // The camera's error shows on the view; an SDK that did not start is
+      // said in words as well, since no camera or cable mends it.
+      if (canon.SdkStartResult() != EDS_ERR_OK) Dialogs().ShowError("Sulo", SdkStartNotice(canon.SdkStartResult()));
       canon.Open();
     }
     FInitialized = true;

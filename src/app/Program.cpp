@@ -10,6 +10,7 @@
 #include "board/DeviceModule.h"
 #include "board/PortDirectory.h"
 #include "camera/Canon.h"
+#include "camera/EdsdkCalls.h"
 #include "camera/SdkLibrary.h"
 #include "configuration/Configuration.h"
 #include "configuration/DeviceProperties.h"
@@ -54,14 +55,17 @@ bool TProgram::Start() {
     return false;
   }
   // Before the first SDK call, which would end the process if the system
-  // cannot load the library.
+  // cannot load the library or finds no such call in it.
   if (!FOptions.CameraLibrary.empty()) {
     const std::string folder = Utf8FromPath(PathFromUtf8(ExecutablePath()).parent_path());
-    const std::vector<TLibraryProblem> problems = LibraryProblems(folder, FOptions.CameraLibrary);
+    const std::vector<TLibraryProblem> problems = LibraryProblems(folder, FOptions.CameraLibrary, FOptions.CameraCalls);
     if (!problems.empty()) {
       std::string files;
-      for (const TLibraryProblem& problem : problems) files += " " + problem.File;
-      Trace("Camera library " + FOptions.CameraLibrary + " does not load, because of:" + files);
+      for (const TLibraryProblem& problem : problems) {
+        files += " " + problem.File;
+        for (const std::string& call : problem.Calls) files += " " + call;
+      }
+      Trace("Camera library " + FOptions.CameraLibrary + " cannot be used, because of:" + files);
       Dialogs().ShowError("Sulo", SdkLibraryNotice(problems, folder));
       FExitCode = 1;
       return false;
@@ -104,6 +108,7 @@ int RunSulo(int argc, char** argv) {
 #ifndef SULO_SIMULATED_DEVICES
   options.SimulatedBoard = false;
   options.CameraLibrary = "EDSDK.dll";
+  options.CameraCalls = EdsdkCalls();
 #endif
   TProgram program(dispatcher, options);
   if (!program.Start()) return program.ExitCode();

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "notification/Dispatcher.h"
 
@@ -37,6 +38,9 @@ struct TProgramOptions {
   // at the first SDK call ("EDSDK.dll" on the maker's SDK); empty: none (the
   // simulated camera is linked in).
   std::string CameraLibrary;
+  // The calls the program makes into CameraLibrary, each looked up in it
+  // before the first.
+  std::vector<std::string> CameraCalls;
 };
 
 class TProgram {

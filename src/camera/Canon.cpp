@@ -144,6 +144,8 @@ void TCanon::Initialize() {
   if (FInitialized) return;
   FCameraShutDown = false;
   EdsError err = EdsInitializeSDK();
+  Trace(Hex8(err) + " EdsInitializeSDK");
+  FSdkStartResult = err;
   if (err == EDS_ERR_OK) FSdkUp = true;
   if (err == EDS_ERR_OK) err = TakeCamera();
   if (err == EDS_ERR_OK) {

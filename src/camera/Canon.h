@@ -202,6 +202,11 @@ class TCanon {
 
   // Lifecycle (UI thread).
   void Initialize();
+  // What EdsInitializeSDK answered at the last Initialize that called it
+  // (EDS_ERR_OK before any). Anything else means the SDK itself did not start,
+  // which no camera or cable can mend: the operator is to be told, not only
+  // shown the camera's error.
+  EdsError SdkStartResult() const { return FSdkStartResult; }
   void Finalize();
   void Open();
   void Close();
@@ -352,6 +357,7 @@ class TCanon {
   std::atomic<std::int64_t> FShutdownStart{0};  // steady-clock ns when Finalize began; 0 while running
   std::atomic<std::int64_t> FShutdownGraceMs{3000};
   bool FSdkUp = false;  // EdsInitializeSDK succeeded and EdsTerminateSDK is still owed
+  EdsError FSdkStartResult = EDS_ERR_OK;
 
   TCanonStreamEvent FOnLiveView;
   TCanonStreamEvent FOnTakePicture;

@@ -44,6 +44,13 @@ class TSearch {
 
 }  // namespace
 
-std::vector<TLibraryProblem> FindLibraryProblems(const std::string& library, const TLibraryProbe& probe) {
-  return TSearch(probe).Visit(library);
+std::vector<TLibraryProblem> FindLibraryProblems(const std::string& library, const TLibraryProbe& probe,
+                                                 const std::vector<std::string>& calls) {
+  std::vector<TLibraryProblem> problems = TSearch(probe).Visit(library);
+  if (!problems.empty() || calls.empty()) return problems;
+  std::vector<std::string> missing;
+  for (const std::string& call : calls)
+    if (!probe.Exports(library, call)) missing.push_back(call);
+  if (missing.empty()) return {};
+  return {{library, TLibraryFault::MissingCalls, std::move(missing)}};
 }

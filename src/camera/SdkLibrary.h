@@ -27,11 +27,13 @@ enum class TLibraryFault {
   NotALibrary,        // the file is there but is not a Windows library
   OtherArchitecture,  // a library for the other processor kind
   NotLoaded,          // there, of the right kind, everything it imports loads, yet it does not
+  MissingCalls,       // it loads, but lacks calls the program makes (another version)
 };
 
 struct TLibraryProblem {
   std::string File;  // the library's name as the importer wrote it ("EdsImage.dll")
   TLibraryFault Fault = TLibraryFault::Missing;
+  std::vector<std::string> Calls = {};  // MissingCalls: the calls it lacks, in the order asked for
   bool operator==(const TLibraryProblem&) const = default;
 };
 
@@ -42,18 +44,25 @@ struct TLibraryProbe {
   // The bytes of the file of this name in the folder; nullopt when there is
   // none.
   std::function<std::optional<std::vector<std::uint8_t>>(const std::string& name)> Read;
+  // Whether the library of this name, which Loads said loads, exports the
+  // call of this name. Asked only when calls are asked for.
+  std::function<bool(const std::string& name, const std::string& call)> Exports;
   // The program's own processor kind (kMachineI386 or kMachineAmd64).
   std::uint16_t Machine = 0;
 };
 
-// Empty when `library` loads. Otherwise the files to blame, each once, in
-// the order the import tables name them. Names are compared as Windows does,
-// without regard to case.
-std::vector<TLibraryProblem> FindLibraryProblems(const std::string& library, const TLibraryProbe& probe);
+// Empty when `library` loads and exports every one of `calls`. Otherwise the
+// files to blame, each once, in the order the import tables name them, or
+// `library` alone with the calls it lacks. Names of files are compared as
+// Windows does, without regard to case; names of calls exactly.
+std::vector<TLibraryProblem> FindLibraryProblems(const std::string& library, const TLibraryProbe& probe,
+                                                 const std::vector<std::string>& calls = {});
 
 // FindLibraryProblems with the system's probe: `library` and the libraries it
 // imports are looked for in `folder` (UTF-8) first, then among the system's
-// own libraries, for this program's processor kind. When `library` loads it
-// stays loaded for the rest of the process (the SDK calls then use it);
-// whatever else the probe loads is freed again before it returns.
-std::vector<TLibraryProblem> LibraryProblems(const std::string& folder, const std::string& library);
+// own libraries, for this program's processor kind, and `calls` are looked up
+// in it. When `library` loads with all of them it stays loaded for the rest of
+// the process (the SDK calls then use it); whatever else the probe loads is
+// freed again before it returns.
+std::vector<TLibraryProblem> LibraryProblems(const std::string& folder, const std::string& library,
+                                             const std::vector<std::string>& calls = {});

@@ -2,4 +2,6 @@
 
 // No camera library is loaded at run time outside Windows: the camera
 // implementation is linked into the program.
-std::vector<TLibraryProblem> LibraryProblems(const std::string&, const std::string&) { return {}; }
+std::vector<TLibraryProblem> LibraryProblems(const std::string&, const std::string&, const std::vector<std::string>&) {
+  return {};
+}

@@ -44,27 +44,39 @@ std::optional<std::vector<std::uint8_t>> Read(const std::string& folder, const s
 
 }  // namespace
 
-std::vector<TLibraryProblem> LibraryProblems(const std::string& folder, const std::string& library) {
+std::vector<TLibraryProblem> LibraryProblems(const std::string& folder, const std::string& library,
+                                             const std::vector<std::string>& calls) {
   TLibraryProbe probe;
+  HMODULE loaded = nullptr;
   // The library itself, once loaded, stays loaded for the calls that follow:
   // it is started once, as the program's first call would start it, and a
   // library carrying its own copy of the compiler's runtime is never unloaded
   // and loaded again (the stand-in EDSDK.dll, unloaded after this check, left
   // the program spinning at times under Wine). The libraries probed because
   // it failed are freed.
-  probe.Loads = [&folder, &library](const std::string& name) {
+  probe.Loads = [&folder, &library, &loaded](const std::string& name) {
     HMODULE module = Load(folder, name);
     if (!module) return false;
-    if (name != library) FreeLibrary(module);
+    if (name == library)
+      loaded = module;
+    else
+      FreeLibrary(module);
     return true;
   };
   probe.Read = [&folder](const std::string& name) { return Read(folder, name); };
+  // Looked up as the delayed import's helper would at the call, which
+  // otherwise ends the process when it finds none.
+  probe.Exports = [&loaded](const std::string&, const std::string& call) {
+    return GetProcAddress(loaded, call.c_str()) != nullptr;
+  };
   probe.Machine = sizeof(void*) == 8 ? kMachineAmd64 : kMachineI386;
   // A library that fails to load is the program's own question here: no
   // system message box for it.
   DWORD previous = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
-  std::vector<TLibraryProblem> problems = FindLibraryProblems(library, probe);
+  std::vector<TLibraryProblem> problems = FindLibraryProblems(library, probe, calls);
   SetThreadErrorMode(previous, nullptr);
+  // A library lacking calls is not used: the program ends.
+  if (!problems.empty() && loaded) FreeLibrary(loaded);
   return problems;
 }

@@ -21,4 +21,26 @@ TEST(SdkLibraryNoticeTest, NamesEveryFileOnALineWithWhatIsWrongAndWhereTheFilesB
   EXPECT_EQ(text.substr(text.size() - folder.size()), folder) << "the folder comes last";
 }
 
+// A DLL of another version: the calls it lacks, the first few of them, so the
+// box stays readable when none of the calls is there.
+TEST(SdkLibraryNoticeTest, ADllOfAnotherVersionIsNamedWithTheFirstCallsItLacks) {
+  struct TRow {
+    std::vector<std::string> Calls;
+    const char* Named;
+  };
+  const TRow rows[] = {
+      {{"EdsDownloadEvfImage"}, "EdsDownloadEvfImage"},
+      {{"EdsInitializeSDK", "EdsTerminateSDK", "EdsGetCameraList"}, "EdsInitializeSDK, EdsTerminateSDK, EdsGetCameraList"},
+      {{"EdsInitializeSDK", "EdsTerminateSDK", "EdsGetCameraList", "EdsGetChildCount", "EdsRelease"},
+       "EdsInitializeSDK, EdsTerminateSDK, EdsGetCameraList, …"},
+  };
+  for (const TRow& row : rows) {
+    const std::string text =
+        SdkLibraryNotice({{"EDSDK.dll", TLibraryFault::MissingCalls, row.Calls}}, "C:\\Program Files\\Sulo");
+    const std::string line =
+        std::string("\nEDSDK.dll: 이 Sulo 가 쓸 수 없는 버전의 카메라 SDK 파일입니다. 없는 함수: ") + row.Named + "\n";
+    EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+  }
+}
+
 }  // namespace

@@ -199,6 +199,24 @@ TEST_F(StartupFixture, MissingCameraShowsTheCameraError) {
   EXPECT_FALSE(view->ImageCameraError->isHidden());
   EXPECT_TRUE(view->ImageSuloError->isHidden());
   EXPECT_FALSE(view->TavImageButtonStartSulo->isEnabled());
+  EXPECT_TRUE(Dialogs.Errors.empty()) << "a missing camera is the view's to show";
+}
+
+// An SDK that does not start is no camera fault: the log keeps its answer and
+// the operator is told in words, on top of the camera's error on the view.
+TEST_F(StartupFixture, AnSdkThatDoesNotStartIsLoggedAndToldToTheOperator) {
+  SimCamera::FailNext("EdsInitializeSDK", EDS_ERR_INTERNAL_ERROR);
+  Start();
+  TFrameSaveLocation* view = WaitForScanReport();
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->ImageCameraError->isHidden());
+  EXPECT_FALSE(view->TavImageButtonStartSulo->isEnabled());
+  EXPECT_FALSE(TGlobal::FInstance->Canon().Initialized());
+  EXPECT_TRUE(Traces.Contains("00000002 EdsInitializeSDK"));
+  ASSERT_EQ(Dialogs.Errors.size(), 1u);
+  EXPECT_EQ(Dialogs.Errors[0].Caption, "Sulo");
+  EXPECT_NE(Dialogs.Errors[0].Text.find("카메라 SDK 를 시작하지 못했습니다 (오류 코드 0x00000002)"), std::string::npos)
+      << Dialogs.Errors[0].Text;
 }
 
 TEST_F(StartupFixture, ClickingThroughTheSplashKeepsStartOffUntilTheScanReports) {

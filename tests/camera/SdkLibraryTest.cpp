@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "LibraryImageBuilder.h"
@@ -7,6 +8,7 @@
 
 void PrintTo(const TLibraryProblem& problem, std::ostream* out) {
   *out << problem.File << " (fault " << static_cast<int>(problem.Fault) << ")";
+  for (const std::string& call : problem.Calls) *out << " " << call;
 }
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 struct TFakeFile {
   bool Loads = false;
   std::vector<std::uint8_t> Bytes;
+  std::vector<std::string> Exports = {};  // when it loads
 };
 
 std::vector<std::uint8_t> Library(std::uint16_t machine, std::vector<std::string> imports) {
@@ -37,6 +40,15 @@ TLibraryProbe Probe(const std::map<std::string, TFakeFile>& folder) {
     const auto file = folder.find(name);
     if (file == folder.end()) return std::nullopt;
     return file->second.Bytes;
+  };
+  probe.Exports = [&folder](const std::string& name, const std::string& call) {
+    const auto file = folder.find(name);
+    if (file == folder.end() || !file->second.Loads) {
+      ADD_FAILURE() << "asked " << name << ", which does not load, for " << call;
+      return false;
+    }
+    const std::vector<std::string>& exports = file->second.Exports;
+    return std::find(exports.begin(), exports.end(), call) != exports.end();
   };
   probe.Machine = kMachineAmd64;
   return probe;
@@ -82,6 +94,39 @@ TEST(SdkLibraryTest, NamesTheFilesThatKeepTheLibraryFromLoading) {
   for (const TRow& row : rows) {
     const TLibraryProbe probe = Probe(row.Folder);
     EXPECT_EQ(FindLibraryProblems("EDSDK.dll", probe), row.Expected) << row.Name;
+  }
+}
+
+// A library of another version loads but lacks calls the program makes; the
+// delayed import would end the program at the first of them.
+TEST(SdkLibraryTest, ALibraryThatLoadsIsAskedForEveryCallTheProgramMakes) {
+  using F = TLibraryFault;
+  const std::vector<std::string> calls = {"EdsInitializeSDK", "EdsGetCameraList", "EdsDownloadEvfImage"};
+  struct TRow {
+    const char* Name;
+    std::map<std::string, TFakeFile> Folder;
+    std::vector<std::string> Calls;
+    std::vector<TLibraryProblem> Expected;
+  };
+  const TRow rows[] = {
+      {"every call there, and more", {{"EDSDK.dll", {true, {}, {"EdsGetCameraList", "EdsDownloadEvfImage", "EdsOther", "EdsInitializeSDK"}}}},
+       calls, {}},
+      {"two calls missing, named in the order asked",
+       {{"EDSDK.dll", {true, {}, {"EdsGetCameraList"}}}},
+       calls,
+       {{"EDSDK.dll", F::MissingCalls, {"EdsInitializeSDK", "EdsDownloadEvfImage"}}}},
+      {"names are matched exactly", {{"EDSDK.dll", {true, {}, {"edsinitializesdk", "EdsGetCameraList@4"}}}},
+       {"EdsInitializeSDK", "EdsGetCameraList"},
+       {{"EDSDK.dll", F::MissingCalls, {"EdsInitializeSDK", "EdsGetCameraList"}}}},
+      {"no calls asked for: a library exporting none loads", {{"EDSDK.dll", {true, {}, {}}}}, {}, {}},
+      {"a library that does not load is blamed for that, its calls not asked",
+       {{"EDSDK.dll", {false, Library(kMachineAmd64, {"EdsImage.dll"})}}},
+       calls,
+       {{"EdsImage.dll", F::Missing}}},
+  };
+  for (const TRow& row : rows) {
+    const TLibraryProbe probe = Probe(row.Folder);
+    EXPECT_EQ(FindLibraryProblems("EDSDK.dll", probe, row.Calls), row.Expected) << row.Name;
   }
 }
 

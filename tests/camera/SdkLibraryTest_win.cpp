@@ -21,19 +21,22 @@ TEST(SdkLibraryWindowsTest, NamesTheFileThatIsMissingOrSpoilt) {
     const char* Name;
     const char* Removed;   // nullptr: none
     const char* Spoilt;    // written over with text; nullptr: none
+    std::vector<std::string> Calls;  // asked for
     std::vector<TLibraryProblem> Expected;
   };
-  // A library that loads stays loaded, with its companion, and would then
-  // answer for the companion of the rows after it: the row where both load
-  // comes last.
+  // A library that loads with every call asked for stays loaded, with its
+  // companion, and would then answer for the companion of the rows after it:
+  // the row where both load comes last.
   const TRow rows[] = {
-      {"the companion removed", "SdkTestCompanion.dll", nullptr, {{"SdkTestCompanion.dll", F::Missing}}},
-      {"the library removed", "SdkTestLibrary.dll", nullptr, {{"SdkTestLibrary.dll", F::Missing}}},
-      {"the library spoilt", nullptr, "SdkTestLibrary.dll", {{"SdkTestLibrary.dll", F::NotALibrary}}},
-      {"the companion spoilt", nullptr, "SdkTestCompanion.dll", {{"SdkTestCompanion.dll", F::NotALibrary}}},
-      {"the companion removed again (nothing of the failures stayed loaded)", "SdkTestCompanion.dll", nullptr,
+      {"the companion removed", "SdkTestCompanion.dll", nullptr, {}, {{"SdkTestCompanion.dll", F::Missing}}},
+      {"the library removed", "SdkTestLibrary.dll", nullptr, {}, {{"SdkTestLibrary.dll", F::Missing}}},
+      {"the library spoilt", nullptr, "SdkTestLibrary.dll", {}, {{"SdkTestLibrary.dll", F::NotALibrary}}},
+      {"the companion spoilt", nullptr, "SdkTestCompanion.dll", {}, {{"SdkTestCompanion.dll", F::NotALibrary}}},
+      {"a call the library lacks", nullptr, nullptr, {"SdkTestNoSuchCall", "SdkTestLibraryValue", "SdkTestCompanionValue"},
+       {{"SdkTestLibrary.dll", F::MissingCalls, {"SdkTestNoSuchCall", "SdkTestCompanionValue"}}}},
+      {"the companion removed again (nothing of the failures stayed loaded)", "SdkTestCompanion.dll", nullptr, {},
        {{"SdkTestCompanion.dll", F::Missing}}},
-      {"both there", nullptr, nullptr, {}},
+      {"both there, with the call asked for", nullptr, nullptr, {"SdkTestLibraryValue"}, {}},
   };
   for (const TRow& row : rows) {
     TTempDir folder;
@@ -42,7 +45,7 @@ TEST(SdkLibraryWindowsTest, NamesTheFileThatIsMissingOrSpoilt) {
       std::filesystem::copy_file(built / name, folder.Path() / name);
       if (row.Spoilt && std::string(row.Spoilt) == name) std::ofstream(folder.Path() / name) << "not a library";
     }
-    EXPECT_EQ(LibraryProblems(Utf8FromPath(folder.Path()), "SdkTestLibrary.dll"), row.Expected) << row.Name;
+    EXPECT_EQ(LibraryProblems(Utf8FromPath(folder.Path()), "SdkTestLibrary.dll", row.Calls), row.Expected) << row.Name;
   }
 }
 
