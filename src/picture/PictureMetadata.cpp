@@ -98,9 +98,10 @@ void TurnExif(Exiv2::ExifData& exif, const QImage& upright) {
   if (!upright.isNull()) {
     set32("Exif.Photo.PixelXDimension", upright.width());
     set32("Exif.Photo.PixelYDimension", upright.height());
-    for (const char* key : {"Exif.Image.ImageWidth", "Exif.Image.ImageLength"})
-      if (exif.findKey(Exiv2::ExifKey(key)) != exif.end())
-        set32(key, key[11] == 'W' ? upright.width() : upright.height());
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.ImageWidth")) != exif.end())
+      set32("Exif.Image.ImageWidth", upright.width());
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.ImageLength")) != exif.end())
+      set32("Exif.Image.ImageLength", upright.height());
   }
   // The sensor's resolution across and down swap with the picture.
   auto x = exif.findKey(Exiv2::ExifKey("Exif.Photo.FocalPlaneXResolution"));
