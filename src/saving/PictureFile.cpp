@@ -81,6 +81,30 @@ std::string SavePictureFile(const std::string& folder, const std::vector<std::ui
   return target;
 }
 
+std::string SaveBesidePicture(const std::string& picturePath, const std::vector<std::uint8_t>& bytes,
+                              const std::string& extension) {
+  const std::size_t slash = picturePath.find_last_of("/\\");
+  const std::size_t dot = picturePath.rfind('.');
+  if (slash == std::string::npos || dot == std::string::npos || dot < slash)
+    throw EPictureSave("No saved picture to put the file beside.");
+  const std::string dir = picturePath.substr(0, slash + 1);
+  const std::string target = picturePath.substr(0, dot) + extension;
+  const std::string temp = PictureFileSystem::WriteTemporary(dir, bytes);
+  bool published = false;
+  try {
+    published = PictureFileSystem::Publish(temp, target);
+  } catch (...) {
+    PictureFileSystem::Discard(temp);
+    throw;
+  }
+  if (!published) {
+    PictureFileSystem::Discard(temp);
+    throw EPictureSave("The name " + target + " is taken.");
+  }
+  PictureFileSystem::SyncFolder(dir);
+  return target;
+}
+
 TSavedPair SavePicturePair(const std::string& folder, const std::vector<std::uint8_t>& raw,
                            const std::string& rawExtension,
                            const std::function<std::vector<std::uint8_t>(const std::string& rawName)>& jpegFor,

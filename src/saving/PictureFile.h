@@ -41,6 +41,13 @@ std::string SavePictureFile(const std::string& folder, const std::vector<std::ui
 // of either behind. The JPEG's bytes are asked for once the RAW file's name
 // is known (`jpegFor` gets it, without the folder: the JPEG's record names
 // it). Returns the JPEG's and the RAW file's full paths.
+// Writes `bytes` beside the saved picture `picturePath`, under its name with
+// `extension` ("20170603140509.jpg" -> "20170603140509.CR2"): a RAW file
+// that came after its picture was saved. Raises EPictureSave when that name
+// is taken or the file cannot be written; nothing is left behind then.
+std::string SaveBesidePicture(const std::string& picturePath, const std::vector<std::uint8_t>& bytes,
+                              const std::string& extension);
+
 struct TSavedPair {
   std::string Jpeg, Raw;
 };

@@ -24,10 +24,6 @@ std::vector<std::string> Names(const std::vector<std::filesystem::path>& paths) 
   return names;
 }
 
-bool Contains(const std::vector<std::uint8_t>& haystack, const std::vector<std::uint8_t>& needle) {
-  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
-
 std::string RawFileOf(const std::filesystem::path& jpeg) {
   for (const auto& [name, value] : TPictureMetadata::ReadRecord(Contents(jpeg)))
     if (name == "RawFile") return value;
@@ -65,10 +61,11 @@ TEST_F(RawFiles, RawAndJpegAreSavedUnderOneName) {
     ASSERT_EQ(added[0].extension(), ".CR2");
     ASSERT_EQ(added[1].extension(), ".jpg");
     EXPECT_EQ(added[0].stem(), added[1].stem());
-    const std::vector<std::uint8_t> raw = Contents(added[0]);
-    const std::vector<std::uint8_t> header = {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0};
-    EXPECT_TRUE(std::equal(header.begin(), header.end(), raw.begin()));
-    EXPECT_TRUE(Contains(raw, SimCamera::RenderPicture()));
+    // The RAW file is the one the body sent, byte for byte.
+    const std::vector<SimCamera::TSentFile> sent = SimCamera::SentFiles();
+    const auto cr2 = std::find_if(sent.rbegin(), sent.rend(), [](auto& f) { return f.Name.find(".CR2") != std::string::npos; });
+    ASSERT_NE(cr2, sent.rend());
+    EXPECT_EQ(Contents(added[0]), cr2->Bytes);
     EXPECT_EQ(RawFileOf(added[1]), added[0].filename().string());
     EXPECT_TRUE(view->LabelNotice->Text().contains(QString::fromStdString(added[0].filename().string())))
         << view->LabelNotice->Text().toStdString();
@@ -121,7 +118,7 @@ TEST_F(RawFiles, ARawFileAloneIsSavedWithANotice) {
   const std::vector<std::filesystem::path> saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].extension(), ".CR2");
-  EXPECT_TRUE(Contains(Contents(saved[0]), SimCamera::RenderPicture()));
+  EXPECT_EQ(Contents(saved[0]), SimCamera::SentFiles().back().Bytes);
   EXPECT_TRUE(FDialogs.Errors.empty());
 }
 
@@ -139,6 +136,29 @@ TEST_F(RawFiles, ARepeatRunSavesPairs) {
     if (path.extension() == ".jpg") {
       EXPECT_EQ(RawFileOf(path), path.stem().string() + ".CR2");
     }
+}
+
+// A RAW file that comes after its picture was given up on and saved alone
+// goes beside it, under its name, without another question; the next shot
+// is not held up by it.
+TEST_F(RawFiles, ALateRawFileGoesBesideItsSavedPicture) {
+  TFrameSulo* view = Portrait(RawAndJpeg);
+  SimCamera::SetJpegBeforeRaw(true);
+  view->TimerRawWait->SetInterval(1);  // the RAW file is given up on at once
+  view->Shoot();
+  ASSERT_TRUE(Pump([&] { return FPopup.Count("OpenSavePopup") == 1; }));
+  Save();
+  ASSERT_TRUE(Pump([&] { return Saved().size() == 2; }));
+  const std::vector<std::filesystem::path> saved = Saved();
+  EXPECT_EQ(saved[0].stem(), saved[1].stem());
+  EXPECT_EQ(FPopup.Count("OpenSavePopup"), 1) << "nothing asked again";
+  const std::vector<SimCamera::TSentFile> sent = SimCamera::SentFiles();
+  ASSERT_EQ(sent.size(), 2u);
+  for (const auto& path : saved)
+    if (path.extension() == ".CR2") {
+      EXPECT_EQ(Contents(path), sent[1].Bytes);
+    }
+  EXPECT_EQ(view->FShotState, TFrameSulo::TShotState::Idle);
 }
 
 }  // namespace

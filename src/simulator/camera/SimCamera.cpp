@@ -21,6 +21,7 @@ void Reset() {
     s.PictureHeight = 3456;
     s.FilesPerShot = 1;
     s.JpegBeforeRaw = false;
+    s.Sent.clear();
     s.NotReadyFrames = 2;
     s.ShutterDelay = 150;
     s.ChunkDelay = 0;
@@ -197,6 +198,14 @@ int LiveObjects() {
   TSim& s = Sim();
   std::lock_guard guard(s.Lock);
   return static_cast<int>(s.Objects.size());
+}
+
+std::vector<TSentFile> SentFiles() {
+  TSim& s = Sim();
+  std::lock_guard guard(s.Lock);
+  std::vector<TSentFile> files;
+  for (const auto& [name, bytes] : s.Sent) files.push_back({name, *bytes});
+  return files;
 }
 
 int ObjectsLeftAtTerminate() {

@@ -93,6 +93,13 @@ std::uint64_t FramesServed();  // frames delivered so far
 bool SessionOpen();
 bool SdkInitialized();
 int LiveObjects();  // references currently held by the SDK's user
+// The files the body announced for transfer since the last Reset, oldest
+// first (the last 16): their names and bytes, as a download gets them.
+struct TSentFile {
+  std::string Name;
+  std::vector<std::uint8_t> Bytes;
+};
+std::vector<TSentFile> SentFiles();
 // References the SDK's user still held when EdsTerminateSDK last ran (it frees
 // them, so LiveObjects alone cannot show a leak once the SDK is down).
 int ObjectsLeftAtTerminate();

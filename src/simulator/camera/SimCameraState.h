@@ -136,6 +136,8 @@ struct TSim {
   int PictureWidth = 5184, PictureHeight = 3456;
   int FilesPerShot = 1;
   bool JpegBeforeRaw = false;  // with RAW + JPEG, which comes first
+  // The files announced for transfer, latest last (the last 16).
+  std::deque<std::pair<std::string, std::shared_ptr<const TBytes>>> Sent;
   int NotReadyFrames = 2;
   int ShutterDelay = 150;
   int ChunkDelay = 0;

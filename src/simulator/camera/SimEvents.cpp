@@ -118,6 +118,8 @@ void ScheduleTransfer(TSim& s) {
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%04d.%s", shot % 10000, raw ? "CR2" : "JPG");
         object->FileName = name;
+        sim.Sent.emplace_back(name, file);
+        if (sim.Sent.size() > 16) sim.Sent.pop_front();
         if (!handler) {
           sim.Objects.erase(Id(item));  // nobody listens: the body keeps the file
           return;

@@ -259,6 +259,8 @@ class TFrameSulo : public TFrame,
   void TakeArrivedPicture(TArrival picture, std::optional<TArrival> raw);
   // A RAW file with no picture to show: offered for saving as it is.
   void ShowRawOnly(TArrival raw, const QString& why);
+  // The RAW file of a picture answered before it came.
+  void TakeLateRaw(const TArrival& raw);
   void TimerRawWaitTimer();
   // The record of a picture arriving now: its shot's mode and settings.
   TShotRecord ArrivedRecord() const;
@@ -333,6 +335,7 @@ class TFrameSulo : public TFrame,
   // picture the operator did not want, and offered alone for one saved.
   std::string FAnsweredWithoutRaw;
   bool FAnsweredSaved = false;
+  std::string FAnsweredPath;  // where it was saved
   // The last shot's settings as it started, and whether a repeat run took it:
   // what its picture's record says, even when a setting changes before the
   // picture arrives.

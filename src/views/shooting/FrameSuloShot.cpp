@@ -6,7 +6,9 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 
 #include "board/ComPort.h"
@@ -221,15 +223,33 @@ void TFrameSulo::AbandonShot(const QString& why, bool boardFailed) {
 }
 
 void TFrameSulo::on_DownloadProgress(TCanon*, std::int32_t Percent) {
+  // A large RAW file on a slow line is not given up on while it comes.
+  if (TimerRawWait->IsRunning()) {
+    TimerRawWait->SetEnabled(false);
+    TimerRawWait->SetEnabled(true);
+  }
   RectangleProgress->SetWidth(543.0 * std::clamp(Percent, 0, 100) / 100.0);
   RectangleProgressBG->show();
 }
 
 namespace {
 
-// A RAW file is anything that is no JPEG: told by its bytes, not its name.
-bool IsJpeg(const std::vector<std::uint8_t>& bytes) {
-  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+// A body's RAW file, told by its name on the camera (".CR2", ".CR3",
+// ".CRW"), or without a name by its signature (a TIFF with "CR" after its
+// header, or an ISO box of brand "crx "). Anything else is the picture, a
+// broken one included: that ends its shot as a broken picture does.
+bool IsRawFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  if (!name.empty()) {
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".CR2" || ext == ".CR3" || ext == ".CRW";
+  }
+  const auto at = [&](std::size_t i, const char* text) {
+    const std::size_t n = std::strlen(text);
+    return bytes.size() >= i + n && std::equal(text, text + n, bytes.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  return (at(0, "II*") && at(8, "CR")) || at(4, "ftypcrx ");
 }
 
 // "IMG_0001" of "IMG_0001.CR2": the two files of a shot share it.
@@ -259,6 +279,13 @@ TShotFiles ShotFilesOf(const TShotRecord& record) {
 }  // namespace
 
 void TFrameSulo::on_CameraTakePicture(TCanon*, TMemoryStream& Stream) {
+  // The RAW file of a picture already answered belongs to no running shot:
+  // that shot keeps its time-outs.
+  if (IsRawFile(Stream.FileName(), Stream.Bytes()) && SameShot(FAnsweredWithoutRaw, Stream.FileName())) {
+    TArrival late{Stream.Bytes(), Stream.FileName(), ArrivedRecord()};
+    TakeLateRaw(late);
+    return;
+  }
   TimerNoPicture->SetEnabled(false);
   TimerPictureDue->SetEnabled(false);
   TimerCameraWait->SetEnabled(false);
@@ -269,9 +296,9 @@ void TFrameSulo::on_CameraTakePicture(TCanon*, TMemoryStream& Stream) {
 }
 
 void TFrameSulo::Arrive(TArrival arrival) {
-  if (!IsJpeg(arrival.Bytes)) {
+  if (IsRawFile(arrival.Name, arrival.Bytes)) {
     // The RAW file of the picture on screen, whose JPEG came first.
-    if (FShotState == TShotState::Showing && FRawExpected && SameShot(FShownName, arrival.Name)) {
+    if (FShotState == TShotState::Showing && !FShownRawOnly && !FShownRaw && SameShot(FShownName, arrival.Name)) {
       Trace("RAW file arrived : " + arrival.Name);
       FShownRaw = std::move(arrival);
       FRawExpected = false;
@@ -280,38 +307,34 @@ void TFrameSulo::Arrive(TArrival arrival) {
       OnSavedFileMade();
       return;
     }
+    if (SameShot(FAnsweredWithoutRaw, arrival.Name)) {
+      TakeLateRaw(arrival);
+      return;
+    }
     if (FShotState == TShotState::Showing) {
       FPendingPictures.push_back(std::move(arrival));
       return;
     }
-    // Late for its picture, which is answered.
-    if (SameShot(FAnsweredWithoutRaw, arrival.Name)) {
-      FAnsweredWithoutRaw.clear();
-      if (!FAnsweredSaved) {
-        Trace("RAW file of a picture not saved, dropped : " + arrival.Name);
-        return;
-      }
-      ShowRawOnly(std::move(arrival), QString::fromUtf8("사진을 저장한 뒤에 RAW 파일이 도착했습니다."));
+    // RAW alone by the shot's quality: nothing will come to show.
+    const TShotFiles files = ShotFilesOf(arrival.Record);
+    if (files.Raw && !files.Jpeg) {
+      ShowRawOnly(std::move(arrival), QString::fromUtf8("RAW로만 촬영하는 설정이라 화면에 보일 사진이 없습니다."));
       return;
     }
-    // A shot that also brings a JPEG: the RAW file waits for it. A RAW file
-    // of an earlier shot still waiting is offered first, alone.
-    if (ShotFilesOf(arrival.Record).Jpeg) {
-      if (FHeldRaw) {
-        FPendingPictures.push_front(std::move(arrival));
-        TimerRawWait->SetEnabled(false);
-        TArrival earlier = std::move(*FHeldRaw);
-        FHeldRaw.reset();
-        ShowRawOnly(std::move(earlier), QString::fromUtf8("이 RAW 파일과 함께 올 JPEG 사진을 받지 못했습니다."));
-        return;
-      }
-      Trace("RAW file waits for its JPEG : " + arrival.Name);
-      FHeldRaw = std::move(arrival);
+    // Otherwise its JPEG is waited for. A RAW file of an earlier shot still
+    // waiting is offered first, alone.
+    if (FHeldRaw) {
+      FPendingPictures.push_front(std::move(arrival));
       TimerRawWait->SetEnabled(false);
-      TimerRawWait->SetEnabled(true);
+      TArrival earlier = std::move(*FHeldRaw);
+      FHeldRaw.reset();
+      ShowRawOnly(std::move(earlier), QString::fromUtf8("이 RAW 파일과 함께 올 JPEG 사진을 받지 못했습니다."));
       return;
     }
-    ShowRawOnly(std::move(arrival), QString::fromUtf8("RAW로만 촬영하는 설정이라 화면에 보일 사진이 없습니다."));
+    Trace("RAW file waits for its JPEG : " + arrival.Name);
+    FHeldRaw = std::move(arrival);
+    TimerRawWait->SetEnabled(false);
+    TimerRawWait->SetEnabled(true);
     return;
   }
   if (FShotState == TShotState::Showing) {
@@ -350,6 +373,28 @@ void TFrameSulo::TimerRawWaitTimer() {
     FRawExpected = false;
     ShowNotice(QString::fromUtf8("카메라에서 RAW 파일을 받지 못했습니다. JPEG 사진만 저장됩니다."));
     OnSavedFileMade();
+  }
+}
+
+void TFrameSulo::TakeLateRaw(const TArrival& raw) {
+  FAnsweredWithoutRaw.clear();
+  if (!FAnsweredSaved) {
+    Trace("RAW file of a picture not saved, dropped : " + raw.Name);
+    return;
+  }
+  // Beside its picture, under the picture's name.
+  try {
+    const std::string path = SaveBesidePicture(FAnsweredPath, raw.Bytes, RawExtension(raw.Name));
+    Trace("Saved : " + path);
+    ShowNotice(QString::fromUtf8("RAW 파일을 사진 옆에 저장했습니다: ") +
+                   QFileInfo(QString::fromStdString(path)).fileName(),
+               TNotice::Saved);
+  } catch (const std::exception& e) {
+    // Not lost for that: offered like any RAW file alone, once the screen is free.
+    Trace(std::string("RAW file not saved beside its picture : ") + e.what());
+    FPendingPictures.push_back(raw);
+    FAnsweredWithoutRaw.clear();
+    if (FShotState != TShotState::Showing) OfferPendingPicture();
   }
 }
 
@@ -415,6 +460,15 @@ void TFrameSulo::TakeArrivedPicture(TArrival picture, std::optional<TArrival> ra
   FShownName = picture.Name;
   FShownRawOnly = false;
   FShownRaw = std::move(raw);
+  // Its RAW file may be waiting in the queue already (both came while the
+  // picture before waited for its answer).
+  if (!FShownRaw)
+    for (auto it = FPendingPictures.begin(); it != FPendingPictures.end(); ++it)
+      if (IsRawFile(it->Name, it->Bytes) && SameShot(FShownName, it->Name)) {
+        FShownRaw = std::move(*it);
+        FPendingPictures.erase(it);
+        break;
+      }
   // Its RAW file, when the shot brings one and it has not come yet, is
   // waited for (a Save waits too) for a while.
   FRawExpected = !FShownRaw && ShotFilesOf(record).Raw;
@@ -629,11 +683,14 @@ void TFrameSulo::HidePicture(bool saved) {
   FSavePreparer.Drop();
   FSaved.reset();
   FSaveWaiting = false;
-  FShownRaw.reset();
-  if (FRawExpected) {
+  // A picture answered without its RAW file: should that come later, it is
+  // dropped with a picture not saved and saved beside one that was.
+  if (!FShownRawOnly && !FShownRaw && !FShownName.empty()) {
     FAnsweredWithoutRaw = FShownName;
     FAnsweredSaved = saved;
+    FAnsweredPath = saved ? FSavedFile : std::string();
   }
+  FShownRaw.reset();
   FShownName.clear();
   FRawExpected = false;
   FShownRawOnly = false;
