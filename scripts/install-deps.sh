@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libjpeg62-turbo-dev libturbojpeg0-dev
   fonts-noto-cjk xvfb xauth imagemagick xdotool
   desktop-file-utils appstream dpkg-dev fakeroot lintian
-  libgphoto2-dev gphoto2
+  libgphoto2-dev gphoto2 libexiv2-dev libimage-exiftool-perl
 )
 
 missing=()

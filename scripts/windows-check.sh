@@ -24,15 +24,17 @@
 # the stand-in's import library as the maker's EDSDK.lib (SULO_EDSDK_DIR) for
 # the link check.
 # The libraries and their tests are built for 32-bit Windows as a compile and
-# link check.
+# link check. exiv2 of the 64-bit and 32-bit kits writes EXIF and XMP under
+# Wine, read back by exiftool (scripts/windows-exiv2-check.sh).
 #
 # Ends with "N passed, M failed" (test cases, installer checks and the SDK
 # runs' checks; a test program or run that gives no result counts as one
 # failure) and fails when M is not 0.
 #
 # Build folders: build-win-host (the Linux tools), build-win64,
-# build-win64-edsdk, build-win32, build-win32-edsdk; Qt and libjpeg-turbo for
-# Windows come from scripts/windows-qt.sh's cache. SULO_JOBS sets the build's
+# build-win64-edsdk, build-win32, build-win32-edsdk, build-exiv2-x86_64,
+# build-exiv2-i686; Qt, libjpeg-turbo and exiv2 for Windows come from
+# scripts/windows-qt.sh's cache. SULO_JOBS sets the build's
 # parallel jobs (default: 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +51,7 @@ packages=(
   build-essential cmake pkg-config libgtest-dev googletest libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 wine32:i386 nsis xvfb xauth xdotool xclip imagemagick
+  wine wine64 wine32:i386 nsis xvfb xauth xdotool xclip imagemagick libimage-exiftool-perl python3
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -73,10 +75,11 @@ fi
 started=$(date +%s)
 elapsed() { echo "$(($(date +%s) - started))s"; }
 
-# --- Qt and libjpeg-turbo for Windows ---------------------------------------
-# One folder holding qt/ and jpeg/ for ARCH. scripts/windows-qt.sh makes and
-# caches it; without that script the ready 64-bit Qt of the shared toolchains
-# is unpacked and libjpeg-turbo built from Debian's source package.
+# --- Qt, libjpeg-turbo and exiv2 for Windows -------------------------------
+# One folder holding qt/, jpeg/ and exiv2/ for ARCH. scripts/windows-qt.sh
+# makes and caches it; without that script the ready 64-bit Qt of the shared
+# toolchains is unpacked and libjpeg-turbo and exiv2 built from Debian's
+# source packages.
 windows_kit() {
   "$root/scripts/windows-qt.sh" "$@"
 }
@@ -122,7 +125,8 @@ windows_build() {
   fi
   (
     if [ -n "$kit" ]; then
-      export SULO_WINDOWS_PREFIXES="$kit/qt;$kit/jpeg" PKG_CONFIG_LIBDIR="$kit/jpeg/lib/pkgconfig"
+      export SULO_WINDOWS_PREFIXES="$kit/qt;$kit/jpeg;$kit/exiv2"
+      export PKG_CONFIG_LIBDIR="$kit/jpeg/lib/pkgconfig:$kit/exiv2/lib/pkgconfig"
     fi
     mkdir -p "$dir"
     cmake -S . -B "$dir" "${args[@]}" > "$dir/configure.log"
@@ -133,7 +137,7 @@ windows_build() {
 # The booth's program on the maker's camera SDK, with the stand-in DLLs the
 # run needs (and the check that links every call the camera library makes).
 sdk_targets=(--target sulo sulo_edsdk_standin sulo_edsdk_link_check)
-echo "== Qt and libjpeg-turbo for 64-bit Windows ($(elapsed))"
+echo "== Qt, libjpeg-turbo and exiv2 for 64-bit Windows ($(elapsed))"
 kit64=$(windows_kit x86_64)
 echo "== Windows x86_64 ($(elapsed))"
 windows_build "$win64" x86_64 "$kit64"
@@ -360,6 +364,21 @@ if [ -n "$kit32" ]; then
 else
   failed=$((failed + 1))
   echo "    the i686 run: no 32-bit program (no 32-bit Qt)"
+fi
+
+# exiv2 of both kits: a program writing EXIF and XMP with it under Wine, read
+# back by exiftool (scripts/windows-exiv2-check.sh, one pass or fail per check).
+echo "== exiv2 under Wine ($(elapsed))"
+exiv2_log=$win64/exiv2-check.log
+"$root/scripts/windows-exiv2-check.sh" > "$exiv2_log" 2>&1 || true
+sed 's/^/    /' "$exiv2_log"
+exiv2_line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$exiv2_log" | tail -n 1 || true)
+if [ -n "$exiv2_line" ]; then
+  passed=$((passed + $(cut -d' ' -f1 <<< "$exiv2_line")))
+  failed=$((failed + $(cut -d' ' -f3 <<< "$exiv2_line")))
+else
+  failed=$((failed + 1))
+  echo "    the exiv2 check gave no result"
 fi
 
 # The 64-bit installer of the SDK build, with the stand-in's DLLs in the place

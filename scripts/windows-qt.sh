@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Qt 6 and libjpeg-turbo for Windows, cross-built here from Debian's own
-# source packages and kept in a cache, for the Windows builds of the program.
+# Qt 6, libjpeg-turbo and exiv2 (with expat) for Windows, cross-built here
+# from Debian's own source packages and kept in a cache, for the Windows
+# builds of the program.
 #
 #   scripts/windows-qt.sh ARCH [--cached-only]      ARCH: x86_64 or i686
 #
 # Prints one line on success: the cache folder, holding qt/ (Qt's install
 # prefix: static, Release, Core/Gui/Widgets/Test and the Windows platform
-# plugin) and jpeg/ (libjpeg-turbo's prefix, with the TurboJPEG static
-# library and header). Everything else goes to stderr and to the logs in the
-# cache folder.
+# plugin), jpeg/ (libjpeg-turbo's prefix, with the TurboJPEG static
+# library and header) and exiv2/ (exiv2's and expat's prefix: static
+# libraries, headers and pkg-config files, XMP on). Everything else goes to
+# stderr and to the logs in the cache folder.
 #
 # The folder is named after the architecture, Qt's version and a short hash
 # of every version and option below, so a changed recipe builds anew and an
@@ -21,7 +23,8 @@
 #
 # --cached-only never builds Qt (the archive may still be unpacked) and exits
 # with 3 when it is not in the cache, at once, without waiting for a run that
-# is building it; libjpeg-turbo takes minutes and is built when missing.
+# is building it; libjpeg-turbo and exiv2 take minutes and are built when
+# missing.
 #
 # SULO_WINDOWS_CACHE: the cache's root (default /var/cache/sulo-windows).
 # SULO_JOBS: parallel build jobs (default: the processor count).
@@ -83,9 +86,34 @@ qt_fix='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(ope
 jpeg_options=(
   -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DREQUIRE_SIMD=ON
 )
+expat_package=expat
+expat_version=2.5.0
+exiv2_package=exiv2
+exiv2_version=0.27.6
+# The parser alone, static.
+expat_options=(
+  -DCMAKE_BUILD_TYPE=Release -DEXPAT_SHARED_LIBS=OFF
+  -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF
+)
+# Debian's security fixes for 2.5.0 test "#if XML_DTD == 1", as the autotools
+# build that Debian uses defines it; the CMake build defines it empty, and
+# xmlparse.c does not compile. Defined as 1 here too.
+expat_fix_file=expat_config.h.cmake
+expat_fix='s/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/'
+# The library alone, static, with its own XMP toolkit on the expat above; no
+# PNG (and so no zlib), network, translations, video or BMFF, and none of the
+# command-line programs, samples or tests.
+exiv2_options=(
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DEXIV2_ENABLE_XMP=ON
+  -DEXIV2_ENABLE_PNG=OFF -DEXIV2_ENABLE_NLS=OFF -DEXIV2_ENABLE_WEBREADY=OFF -DEXIV2_ENABLE_CURL=OFF
+  -DEXIV2_ENABLE_SSH=OFF -DEXIV2_ENABLE_VIDEO=OFF -DEXIV2_ENABLE_BMFF=OFF
+  -DEXIV2_BUILD_SAMPLES=OFF -DEXIV2_BUILD_EXIV2_COMMAND=OFF -DEXIV2_BUILD_UNIT_TESTS=OFF -DEXIV2_BUILD_DOC=OFF
+)
 
 key_text=$(printf '%s\n' "$triplet posix" "$qt_package $qt_version" "${qt_options[@]}" "$qt_fix_file: $qt_fix" \
-  "$jpeg_package $jpeg_version" "${jpeg_options[@]}")
+  "$jpeg_package $jpeg_version" "${jpeg_options[@]}" \
+  "$expat_package $expat_version" "${expat_options[@]}" "$expat_fix_file: $expat_fix" \
+  "$exiv2_package $exiv2_version" "${exiv2_options[@]}")
 key=$(sha256sum <<< "$key_text" | cut -c1-10)
 cache=$cache_root/$arch-qt$qt_version-$key
 
@@ -218,6 +246,63 @@ if [ ! -f "$cache/jpeg/include/turbojpeg.h" ]; then
   rm -rf "$tmp"
   echo "built in $(($(date +%s) - start)) s" >> "$log"
   note "libjpeg-turbo built in $(($(date +%s) - start)) s"
+fi
+
+# --- exiv2 and expat --------------------------------------------------------
+# Both in one prefix, exiv2/: expat first, installed where exiv2 then finds it.
+if [ ! -f "$cache/exiv2/lib/pkgconfig/exiv2.pc" ]; then
+  expat_source=$(fetch_sources "$expat_package" "$expat_version")
+  exiv2_source=$(fetch_sources "$exiv2_package" "$exiv2_version")
+  tmp=$(mktemp -d "$cache_root/.tmp-$arch-$key-exiv2-XXXXXX")
+  log=$cache/exiv2.log
+  prefix=$tmp/install$cache/exiv2
+  note "building expat $expat_version and exiv2 $exiv2_version for $triplet (log: $log)"
+  start=$(date +%s)
+  # One chain: errexit does not reach into a group whose status is tested.
+  {
+    cp -a "$expat_source/expat" "$tmp/expat-src" &&
+      sed -i "$expat_fix" "$tmp/expat-src/$expat_fix_file" &&
+      grep -q '^#cmakedefine XML_DTD 1$' "$tmp/expat-src/$expat_fix_file" &&
+      cmake -G Ninja -S "$tmp/expat-src" -B "$tmp/expat-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$cache/exiv2" "${expat_options[@]}" &&
+      cmake --build "$tmp/expat-build" -j "$jobs" &&
+      DESTDIR=$tmp/install cmake --install "$tmp/expat-build" &&
+      echo "expat built in $(($(date +%s) - start)) s" &&
+      cmake -G Ninja -S "$exiv2_source" -B "$tmp/exiv2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$cache/exiv2" "${exiv2_options[@]}" \
+        -DEXPAT_INCLUDE_DIR="$prefix/include" -DEXPAT_LIBRARY="$prefix/lib/libexpat.a" &&
+      cmake --build "$tmp/exiv2-build" -j "$jobs" &&
+      DESTDIR=$tmp/install cmake --install "$tmp/exiv2-build" &&
+      # exiv2's CMake package names expat by the path it was built with.
+      { grep -rl "$tmp/install" "$prefix" | xargs -r sed -i "s|$tmp/install||g"; } &&
+      ! grep -rq "$tmp" "$prefix" &&
+      # exiv2's own pkg-config file names only -lexiv2, as for a shared
+      # library. A program linking the static one also needs its XMP toolkit,
+      # expat and the Windows libraries exiv2 calls (psapi, ws2_32, shell32).
+      # There is no shared library here, so they are in Libs and Requires,
+      # which a plain "pkg-config --libs exiv2" (and CMake's pkg_check_modules
+      # target) gives. The POSIX threads of its headers' read-write lock come
+      # with the -posix compilers' own link line (its static library, with
+      # -static); named here, CMake could take the DLL's import library.
+      # exiv2lib_STATIC: its functions are declared without dllimport.
+      cat > "$prefix/lib/pkgconfig/exiv2.pc" << EOF
+prefix=$cache/exiv2
+exec_prefix=\${prefix}
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: exiv2
+Description: Exif, IPTC and XMP metadata library (static, XMP on expat)
+Version: $exiv2_version
+Requires: expat
+Libs: -L\${libdir} -lexiv2 -lexiv2-xmp -lpsapi -lws2_32 -lshell32
+Cflags: -I\${includedir} -Dexiv2lib_STATIC
+EOF
+  } > "$log" 2>&1 || { tail -20 "$log" >&2; fail "building exiv2 failed (log: $log)"; }
+  mv "$prefix" "$cache/exiv2"
+  rm -rf "$tmp"
+  echo "built in $(($(date +%s) - start)) s" >> "$log"
+  note "expat and exiv2 built in $(($(date +%s) - start)) s"
 fi
 
 # --- Qt -------------------------------------------------------------------

@@ -37,9 +37,11 @@
 #include <vector>
 
 #include "picture/PictureComposer.h"
+#include "picture/PictureMetadata.h"
 #include "picture/SavePreparer.h"
 #include "picture/SavedPicture.h"
 #include "saving/PictureFile.h"
+#include "simulator/camera/SimExif.h"
 
 namespace {
 
@@ -260,11 +262,22 @@ BENCHMARK(BM_Encode)
 //    quality 95, then written);
 //  - `shown_over_today`: from the picture's arrival to its being shown
 //    (composed, and its file handed to the preparer's thread) against the
-//    compose alone.
+//    compose alone;
+//  - `record_ms`: writing the file's EXIF and XMP (on the preparer's thread,
+//    after the turn; the click writes the file with its record).
 // Each iteration runs all of them in turn, so a busy machine slows them alike.
 void BM_SavedPicture(benchmark::State& state) {
   const int width = 5184, height = 3456;
-  const std::vector<std::uint8_t> jpeg = CameraJpeg(width, height);
+  // With the EXIF record and thumbnail a body writes.
+  SimCamera::TShotExif exif;
+  exif.Width = width;
+  exif.Height = height;
+  exif.Tv = 0x70;
+  exif.Av = 0x38;
+  exif.ISO = 0x48;
+  exif.Time = std::time(nullptr);
+  exif.Thumbnail = CameraJpeg(160, 120);
+  const std::vector<std::uint8_t> jpeg = SimCamera::WithExif(CameraJpeg(width, height), exif);
   const TPictureMarks marks = Marks(264, 66);
   TPictureComposer composer;
   QImage shown;
@@ -274,9 +287,17 @@ void BM_SavedPicture(benchmark::State& state) {
   TSavePreparer preparer;
 
   tjhandle transformer = tjInitTransform();
-  TTotals lossless, floor, today, click, compose, arrival;
+  TTotals lossless, floor, today, click, compose, arrival, recorded;
   std::size_t savedBytes = 0, todayBytes = 0;
-  bool wasLossless = true;
+  bool wasLossless = true, wasRecorded = true;
+  TShotRecord record;
+  record.Mode = "Sulo";
+  for (const char* name : {"Shutter", "Diaphragm", "ISO", "WhiteBalance", "WhiteBalanceRevision", "ImageSize",
+                           "ShutterDelay", "Lighting", "LightingBrightness", "MotorLocation", "MotorSpeed",
+                           "ColorGainG", "ColorGainB", "Hue", "Saturation", "Contrast", "Sharpness"})
+    record.Settings.push_back({name, 112, "125"});
+  record.Folder = "Patient 0001";
+  record.Version = "0.1";
   std::vector<std::uint8_t> encoded;
   for (auto _ : state) {
     // The floor: TurboJPEG's lossless quarter turn.
@@ -295,6 +316,12 @@ void BM_SavedPicture(benchmark::State& state) {
     TSavedPicture saved = MakeSavedPicture(jpeg.data(), jpeg.size(), shown, false, rects, 95);
     lossless.Add(Seconds(start));
     wasLossless = wasLossless && saved.Lossless;
+    // Its record: the camera's EXIF carried over with a new thumbnail, and
+    // the booth's XMP (made on the preparer's thread too).
+    start = TClock::now();
+    RecordShot(saved, jpeg, shown, record);
+    recorded.Add(Seconds(start));
+    wasRecorded = wasRecorded && saved.Recorded;
     savedBytes = saved.Jpeg.size();
 
     // Today's save: encode, then write.
@@ -318,7 +345,7 @@ void BM_SavedPicture(benchmark::State& state) {
     preparer.Drop();
     start = TClock::now();
     composer.Compose(jpeg.data(), jpeg.size(), marks, false, shown);
-    preparer.Start(jpeg, shown, false, rects, 95);
+    preparer.Start(jpeg, shown, false, rects, 95, record);
     arrival.Add(Seconds(start));
     benchmark::DoNotOptimize(preparer.Take());  // its thread's work is not the shown picture's
     state.SetIterationTime(Seconds(start));
@@ -334,6 +361,8 @@ void BM_SavedPicture(benchmark::State& state) {
   state.counters["click_over_today"] = click.Sum / today.Sum;
   state.counters["shown_over_today"] = arrival.Sum / compose.Sum;
   state.counters["lossless"] = wasLossless ? 1 : 0;
+  state.counters["record_ms"] = recorded.Sum / n * 1e3;
+  state.counters["recorded"] = wasRecorded ? 1 : 0;
   state.counters["camera_kb"] = static_cast<double>(jpeg.size()) / 1024;
   state.counters["saved_kb"] = static_cast<double>(savedBytes) / 1024;
   state.counters["today_kb"] = static_cast<double>(todayBytes) / 1024;

@@ -69,10 +69,15 @@ class TMemoryStream {
   const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
   // Moves the bytes out (the stream is empty afterwards).
   std::vector<std::uint8_t> TakeBytes();
+  // A downloaded file's name on the camera ("IMG_0001.CR2"); empty for
+  // live-view frames.
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(std::string name) { FFileName = std::move(name); }
 
  private:
   std::vector<std::uint8_t> FBytes;
   std::size_t FPosition = 0;
+  std::string FFileName;
 };
 
 using TCanonStreamEvent = std::function<void(TCanon* Sender, TMemoryStream& Stream)>;

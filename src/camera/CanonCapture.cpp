@@ -1,6 +1,8 @@
 // The controller's shutter and picture download: the shot command, the
 // camera's transfer request, the download with its progress, and the queued
 // handler calls on the UI thread.
+#include <algorithm>
+
 #include "camera/Canon.h"
 #include "camera/ReleaseAtExit.h"
 #include "logging/Log.h"
@@ -47,7 +49,12 @@ bool TCanon::CommandDownload(EdsBaseRef Item) {
   }
   SynchronizedDownloadEnd();
   if (err == EDS_ERR_OK) {
-    if (auto copy = CopyStream(stream)) SynchronizedTakePicture(std::move(copy));
+    if (auto copy = CopyStream(stream)) {
+      // The name tells a RAW file from a JPEG and pairs the two of a shot.
+      const char* name = info.szFileName;
+      copy->SetFileName(std::string(name, std::find(name, name + sizeof info.szFileName, '\0')));
+      SynchronizedTakePicture(std::move(copy));
+    }
   }
   if (Item) EdsRelease(Item);
   return true;

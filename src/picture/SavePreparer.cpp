@@ -13,11 +13,13 @@ TSavePreparer::~TSavePreparer() {
 }
 
 void TSavePreparer::Start(std::vector<std::uint8_t> camera, const QImage& shown, bool mirror,
-                          std::vector<QRect> marks, int quality, std::function<void()> made) {
+                          std::vector<QRect> marks, int quality, std::optional<TShotRecord> record,
+                          std::function<void()> made) {
   {
     std::lock_guard guard(FLock);
     FWanted = ++FSerial;
-    FJob = TJob{FWanted, std::move(camera), shown, mirror, std::move(marks), quality, std::move(made)};
+    FJob = TJob{FWanted, std::move(camera), shown, mirror, std::move(marks), quality, std::move(record),
+                std::move(made)};
     FResult.reset();
   }
   FChanged.notify_all();
@@ -62,6 +64,7 @@ void TSavePreparer::Run() {
     lock.unlock();
     TSavedPicture saved =
         MakeSavedPicture(job.Camera.data(), job.Camera.size(), job.Shown, job.Mirror, job.Marks, job.Quality);
+    if (job.Record) RecordShot(saved, job.Camera, job.Shown, *job.Record);
     const std::uint64_t serial = job.Serial;
     std::function<void()> made = std::move(job.Made);
     job = TJob{};  // the picture's bitmap and bytes go now, not with the next job

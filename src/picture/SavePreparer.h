@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture/PictureMetadata.h"
 #include "picture/SavedPicture.h"
 
 class TSavePreparer {
@@ -31,11 +32,12 @@ class TSavePreparer {
   TSavePreparer& operator=(const TSavePreparer&) = delete;
 
   // `camera`: the camera's JPEG; `shown`: the composed picture (only read,
-  // and held until its file is made); see MakeSavedPicture. `made`, when
-  // given, is called on the preparer's thread once the file is made, unless
-  // the picture was dropped or replaced by then.
+  // and held until its file is made); see MakeSavedPicture. `record`, when
+  // given, is written into the file (RecordShot). `made`, when given, is
+  // called on the preparer's thread once the file is made, unless the
+  // picture was dropped or replaced by then.
   void Start(std::vector<std::uint8_t> camera, const QImage& shown, bool mirror, std::vector<QRect> marks,
-             int quality, std::function<void()> made = {});
+             int quality, std::optional<TShotRecord> record = std::nullopt, std::function<void()> made = {});
   // Whether the file of the picture last started is made and not yet taken.
   bool Ready() const;
   // The file of the picture last started, once made; nothing when none was
@@ -53,6 +55,7 @@ class TSavePreparer {
     bool Mirror = false;
     std::vector<QRect> Marks;
     int Quality = 95;
+    std::optional<TShotRecord> Record;
     std::function<void()> Made;
   };
   void Run();

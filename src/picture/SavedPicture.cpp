@@ -237,7 +237,9 @@ bool TurnLossless(const std::uint8_t* camera, std::size_t size, const QImage& sh
   tjtransform transform{};
   // A quarter turn clockwise, then a mirror left to right, is a transpose.
   transform.op = mirror ? TJXOP_TRANSPOSE : TJXOP_ROT90;
-  transform.options = TJXOPT_PERFECT;
+  // The camera's markers are not copied: its EXIF record says the picture
+  // lies on its side; the record is written afresh.
+  transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
   transform.data = &blocks;
   transform.customFilter = FilterMarkBlocks;
   unsigned char* turned = nullptr;

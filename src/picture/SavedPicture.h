@@ -15,6 +15,9 @@
 // as the shown bitmap encoded whole, in the camera's chroma sampling turned
 // with the picture, and the result says why.
 //
+// The file holds no metadata of the camera's (see PictureMetadata.h for the
+// record written into it).
+//
 // Pure: no state, safe on any thread, nothing raises. The shown bitmap is
 // only read.
 #pragma once
@@ -30,6 +33,11 @@ struct TSavedPicture {
   std::vector<std::uint8_t> Jpeg;  // empty when nothing could be made
   bool Lossless = false;           // the camera's data turned, only the marks' blocks new
   std::string Fallback;            // why the whole bitmap was encoded instead (empty when lossless)
+  // Set by RecordShot (PictureMetadata.h): whether the file carries its
+  // record, the save folder it names, and why the record is missing.
+  bool Recorded = false;
+  std::string RecordFolder;
+  std::string RecordFault;
 };
 
 // `camera`: the camera's JPEG as it arrived. `shown`: that picture composed as

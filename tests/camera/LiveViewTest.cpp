@@ -212,7 +212,8 @@ TEST_F(CameraShotTest, OneShotGivesBeginProgressEndThenTheWholePicture) {
   for (std::size_t i = 1; i + 2 < FEvents.size(); ++i) EXPECT_EQ(FEvents[i], "progress");
   EXPECT_TRUE(std::is_sorted(FPercents.begin(), FPercents.end()));
   EXPECT_EQ(FPercents.back(), 100);
-  EXPECT_EQ(FPictures[0], SimCamera::RenderPicture());
+  ASSERT_EQ(SimCamera::SentFiles().size(), 1u);
+  EXPECT_EQ(FPictures[0], SimCamera::SentFiles()[0].Bytes);
   EXPECT_TRUE(IsJpeg(FPictures[0]));
   EXPECT_TRUE(FTrace.Contains("CommandTakePicture"));
   EXPECT_EQ(Count("EdsDownloadComplete"), 1u);
@@ -227,7 +228,7 @@ TEST_F(CameraShotTest, BrokenPicturesArriveAsTheyCame) {
     Canon().TakePicture();
     const std::size_t n = FPictures.size() + 1;
     ASSERT_TRUE(WaitFor([&] { return FPictures.size() == n; }));
-    EXPECT_EQ(FPictures.back(), SimCamera::RenderPicture());
+    EXPECT_EQ(FPictures.back(), SimCamera::SentFiles().back().Bytes);
     EXPECT_FALSE(IsJpeg(FPictures.back()));
   }
 }

@@ -2,6 +2,8 @@
 // plan, live-view frames, the shutter and its download.
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -16,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "simulator/camera/SimCamera.h"
+#include "simulator/camera/SimExif.h"
 #include "simulator/lights/SimLights.h"
 
 namespace {
@@ -373,6 +376,56 @@ TEST_F(CameraSimTest, ShutterTransfersAFullSizePictureOnAnSdkThread) {
   EXPECT_EQ(picture.Height, 3456);
   EdsRelease(item);
   EdsRelease(stream);
+
+  // The body's EXIF record, as a photo library reads it: the body on its
+  // side, the shot's exposure, its sideways thumbnail.
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
+  image->readMetadata();
+  const Exiv2::ExifData& exif = image->exifData();
+  const auto value = [&](const char* key) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? std::string("(none)") : it->toString();
+  };
+  EXPECT_EQ(value("Exif.Image.Make"), SimCamera::ExifMake);
+  EXPECT_EQ(value("Exif.Image.Model"), SimCamera::ExifModel);
+  EXPECT_EQ(value("Exif.Image.Orientation"), "6");
+  EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "5184");
+  EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "3456");
+  EXPECT_EQ(value("Exif.Photo.ExposureTime"), "1/125");
+  EXPECT_EQ(value("Exif.Photo.FNumber"), "80/10");
+  EXPECT_EQ(value("Exif.Photo.ISOSpeedRatings"), "100");
+  const Exiv2::DataBuf thumb = Exiv2::ExifThumbC(exif).copy();
+  TImage small;
+  ASSERT_TRUE(Decode(std::vector<std::uint8_t>(thumb.pData_, thumb.pData_ + thumb.size_), small));
+  EXPECT_EQ(small.Width, 160);
+  EXPECT_EQ(small.Height, 120);
+}
+
+// The body's codes as EXIF gives them: nominal values, thirds and halves.
+TEST(SimExif, CodesBecomeNominalValues) {
+  struct TRow {
+    std::uint32_t Code;
+    std::pair<std::uint32_t, std::uint32_t> Time;
+    std::uint32_t FTenths, Iso;
+  };
+  const TRow rows[] = {
+      {0x10, {30, 1}, 0, 0},   {0x30, {2, 1}, 56, 0},  {0x40, {1, 2}, 110, 50}, {0x48, {1, 4}, 160, 100},
+      {0x4B, {1, 5}, 180, 125}, {0x4C, {1, 6}, 190, 0}, {0x6C, {1, 90}, 0, 0},   {0x6D, {1, 100}, 0, 2500},
+      {0x70, {1, 125}, 0, 3200}, {0x38, {1, 1}, 80, 0}, {0x3C, {7, 10}, 95, 0}, {0xA0, {1, 8000}, 0, 204800},
+      {0x0C, {0, 1}, 0, 0},    {0xFFFFFFFF, {0, 1}, 0, 0},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Code);
+    EXPECT_EQ(SimCamera::ExposureTimeOf(r.Code), r.Time);
+    if (r.FTenths) {
+      EXPECT_EQ(SimCamera::FNumberTenthsOf(r.Code), r.FTenths);
+    }
+    if (r.Iso) {
+      EXPECT_EQ(SimCamera::IsoSpeedOf(r.Code), r.Iso);
+    }
+  }
+  EXPECT_EQ(SimCamera::IsoSpeedOf(0), 0u);  // Auto
+  EXPECT_EQ(SimCamera::FNumberTenthsOf(0), 0u);
 }
 
 namespace {

@@ -101,4 +101,77 @@ TEST(PictureFile, AFolderThatCannotBeMadeIsRefusedLeavingNothing) {
   EXPECT_EQ(Names(dir.File("")), (std::vector<std::string>{"blocked"}));
 }
 
+// A JPEG and its RAW file take one name between them, the next free for
+// both; the JPEG's bytes are made for the RAW file's name.
+TEST(PictureFile, APairTakesOneNameForBoth) {
+  const Bytes raw = {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0};
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> There;
+    std::string Stem;
+  };
+  const TRow rows[] = {
+      {"free", {}, "20170603140509"},
+      {"the JPEG's name taken", {"20170603140509.jpg"}, "20170603140509-2"},
+      {"the RAW file's name taken", {"20170603140509.CR2"}, "20170603140509-2"},
+      {"both, and the next JPEG", {"20170603140509.jpg", "20170603140509.CR2", "20170603140509-2.jpg"},
+       "20170603140509-3"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTempDir dir;
+    const std::string folder = dir.File("pictures");
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    for (const std::string& name : row.There) std::fclose(OpenFile(folder + "/" + name, "wb"));
+    std::vector<std::string> asked;
+    const TSavedPair saved = SavePicturePair(
+        folder, raw, ".CR2",
+        [&](const std::string& rawName) {
+          asked.push_back(rawName);
+          return Bytes(rawName.begin(), rawName.end());
+        },
+        When);
+    EXPECT_EQ(saved.Jpeg, folder + "/" + row.Stem + ".jpg");
+    EXPECT_EQ(saved.Raw, folder + "/" + row.Stem + ".CR2");
+    EXPECT_EQ(Contents(saved.Raw), raw);
+    const std::string rawName = row.Stem + ".CR2";
+    EXPECT_EQ(Contents(saved.Jpeg), Bytes(rawName.begin(), rawName.end()));
+    EXPECT_EQ(asked, std::vector<std::string>{rawName});
+    std::vector<std::string> expected = row.There;
+    expected.push_back(row.Stem + ".jpg");
+    expected.push_back(row.Stem + ".CR2");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected) << "no temporary file left";
+  }
+}
+
+// Both or neither: a JPEG that cannot be made leaves nothing; a JPEG name
+// taken between the check and the claim takes the RAW file back, and the
+// pair goes under the next name.
+TEST(PictureFile, APairIsSavedWholeOrNotAtAll) {
+  const Bytes raw(1000, 0x42);
+  TTempDir dir;
+  const std::string folder = dir.File("pictures");
+  EXPECT_THROW(SavePicturePair(
+                   folder, raw, ".CR2", [](const std::string&) -> Bytes { throw EPictureSave("no JPEG"); }, When),
+               EPictureSave);
+  EXPECT_TRUE(Names(folder).empty());
+
+  // Someone else's file takes the JPEG's name while the pair is being saved.
+  std::vector<std::string> asked;
+  const TSavedPair saved = SavePicturePair(
+      folder, raw, ".CR2",
+      [&](const std::string& rawName) {
+        if (asked.empty()) std::fclose(OpenFile(folder + "/20170603140509.jpg", "wb"));
+        asked.push_back(rawName);
+        return Jpeg;
+      },
+      When);
+  EXPECT_EQ(asked, (std::vector<std::string>{"20170603140509.CR2", "20170603140509-2.CR2"}));
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"20170603140509-2.CR2", "20170603140509-2.jpg",
+                                                     "20170603140509.jpg"}));
+  EXPECT_EQ(Contents(saved.Raw), raw);
+  EXPECT_TRUE(Contents(folder + "/20170603140509.jpg").empty()) << "the other file is not touched";
+}
+
 }  // namespace

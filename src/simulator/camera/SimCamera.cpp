@@ -20,6 +20,8 @@ void Reset() {
     s.PictureWidth = 5184;
     s.PictureHeight = 3456;
     s.FilesPerShot = 1;
+    s.JpegBeforeRaw = false;
+    s.Sent.clear();
     s.NotReadyFrames = 2;
     s.ShutterDelay = 150;
     s.ChunkDelay = 0;
@@ -106,6 +108,7 @@ void SetPictureSize(int width, int height) {
   Set(&TSim::PictureHeight, std::clamp(height, 16, 8192));
 }
 void SetFilesPerShot(int files) { Set(&TSim::FilesPerShot, std::clamp(files, 1, 10)); }
+void SetJpegBeforeRaw(bool jpegFirst) { Set(&TSim::JpegBeforeRaw, jpegFirst); }
 void SetNotReadyFrames(int frames) { Set(&TSim::NotReadyFrames, std::max(frames, 0)); }
 void SetShutterDelay(int ms) { Set(&TSim::ShutterDelay, std::max(ms, 0)); }
 void SetDownloadChunkDelay(int ms) { Set(&TSim::ChunkDelay, std::max(ms, 0)); }
@@ -197,6 +200,14 @@ int LiveObjects() {
   return static_cast<int>(s.Objects.size());
 }
 
+std::vector<TSentFile> SentFiles() {
+  TSim& s = Sim();
+  std::lock_guard guard(s.Lock);
+  std::vector<TSentFile> files;
+  for (const auto& [name, bytes] : s.Sent) files.push_back({name, *bytes});
+  return files;
+}
+
 int ObjectsLeftAtTerminate() {
   TSim& s = Sim();
   std::lock_guard guard(s.Lock);
@@ -242,6 +253,19 @@ std::vector<std::uint8_t> RenderPicture() {
     look = CurrentLook(s);
   }
   return *Picture(w, h, look, fault);
+}
+
+std::vector<std::uint8_t> RenderThumbnail() {
+  TSim& s = Sim();
+  int w, h;
+  SimScene::TLook look;
+  {
+    std::lock_guard guard(s.Lock);
+    w = s.PictureWidth;
+    h = s.PictureHeight;
+    look = CurrentLook(s);
+  }
+  return *PictureThumbnail(w, h, look);
 }
 
 std::vector<std::uint8_t> RenderFrame() {

@@ -64,6 +64,9 @@ void SetFrameFault(TFault fault);
 void SetFrameSize(int width, int height);    // default 1024 x 680
 void SetPictureSize(int width, int height);  // default 5184 x 3456
 void SetFilesPerShot(int files);             // default 1
+// With a RAW + JPEG image quality the RAW file comes first, as some bodies
+// send it; true sends the JPEG first, as others do.
+void SetJpegBeforeRaw(bool jpegFirst);
 // Frame downloads answered EDS_ERR_OBJECT_NOTREADY after live view is
 // switched to the computer (default 2).
 void SetNotReadyFrames(int frames);
@@ -90,6 +93,13 @@ std::uint64_t FramesServed();  // frames delivered so far
 bool SessionOpen();
 bool SdkInitialized();
 int LiveObjects();  // references currently held by the SDK's user
+// The files the body announced for transfer since the last Reset, oldest
+// first (the last 16): their names and bytes, as a download gets them.
+struct TSentFile {
+  std::string Name;
+  std::vector<std::uint8_t> Bytes;
+};
+std::vector<TSentFile> SentFiles();
 // References the SDK's user still held when EdsTerminateSDK last ran (it frees
 // them, so LiveObjects alone cannot show a leak once the SDK is down).
 int ObjectsLeftAtTerminate();
@@ -105,6 +115,8 @@ std::vector<TCall> CallsOf(const std::string& function, std::uint32_t id);
 // The encoded picture and frame the simulator would deliver now (for
 // benchmarks): a full picture at the current size and fault, and one frame.
 std::vector<std::uint8_t> RenderPicture();
+// The thumbnail the picture's EXIF record carries.
+std::vector<std::uint8_t> RenderThumbnail();
 std::vector<std::uint8_t> RenderFrame();
 
 }  // namespace SimCamera

@@ -135,6 +135,9 @@ struct TSim {
   int FrameWidth = 1024, FrameHeight = 680;
   int PictureWidth = 5184, PictureHeight = 3456;
   int FilesPerShot = 1;
+  bool JpegBeforeRaw = false;  // with RAW + JPEG, which comes first
+  // The files announced for transfer, latest last (the last 16).
+  std::deque<std::pair<std::string, std::shared_ptr<const TBytes>>> Sent;
   int NotReadyFrames = 2;
   int ShutterDelay = 150;
   int ChunkDelay = 0;
@@ -153,6 +156,7 @@ struct TSim {
     int Width, Height;
     SimScene::TLook Look;
     std::shared_ptr<const TBytes> Bytes;
+    std::shared_ptr<const TBytes> Thumbnail;  // 160 x 120, for the EXIF record
   };
   std::deque<TPicture> Pictures;  // latest first
   std::mutex FrameLock;
@@ -261,6 +265,9 @@ SimScene::TLook CurrentLook(TSim& s);
 // The encoded picture at that size and look; the clean one is drawn once and
 // cached (a few looks at a time).
 std::shared_ptr<const TBytes> Picture(int width, int height, const SimScene::TLook& look, TFault fault);
+// The picture's 160 x 120 thumbnail (a 3:2 picture letterboxed), empty when
+// none can be encoded; drawn with the picture and kept with it.
+std::shared_ptr<const TBytes> PictureThumbnail(int width, int height, const SimScene::TLook& look);
 
 struct TFrameRequest {
   int Width, Height;

@@ -3,7 +3,8 @@
 // Writes the simulated camera's pictures and live-view frames, as this build
 // encodes them, for a build of the simulator that has no JPEG library (the
 // Windows build): "<width>x<height>-q<quality>.jpg" for the sizes the
-// simulator starts with and the size the camera tests use.
+// simulator starts with and the size the camera tests use, and the
+// thumbnail of a picture's EXIF record.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     SimCamera::SetPictureSize(width, height);
     ok = Write(folder, width, height, SimScene::PictureQuality, SimCamera::RenderPicture()) && ok;
   }
+  ok = Write(folder, SimScene::ThumbnailWidth, SimScene::ThumbnailHeight, SimScene::ThumbnailQuality,
+             SimCamera::RenderThumbnail()) && ok;
   for (const auto& [width, height] : FrameSizes) {
     SimCamera::SetFrameSize(width, height);
     ok = Write(folder, width, height, SimScene::FrameQuality, SimCamera::RenderFrame()) && ok;

@@ -39,6 +39,35 @@ SimScene::TLook CurrentLook(TSim& s) {
   return SimScene::LookOf(SimLights::Current(), camera);
 }
 
+namespace {
+
+// The picture drawn small, letterboxed into the thumbnail's 4:3 as a body does.
+TBytes Thumbnail(int width, int height, const SimScene::TLook& look) {
+  using namespace SimScene;
+  const int shown = std::clamp(ThumbnailWidth * height / std::max(width, 1), 1, ThumbnailHeight);
+  SimScene::TView view;
+  view.Width = ThumbnailWidth;
+  view.Height = shown;
+  view.Scale = SensorWidth / ThumbnailWidth;
+  view.Look = look;
+  const TBytes drawn = Render(view);
+  TBytes rgb(std::size_t(ThumbnailWidth) * ThumbnailHeight * 3, 0);
+  std::copy(drawn.begin(), drawn.end(), rgb.begin() + std::ptrdiff_t((ThumbnailHeight - shown) / 2) * ThumbnailWidth * 3);
+  return EncodeJpeg(rgb.data(), ThumbnailWidth, ThumbnailHeight, ThumbnailQuality, TChroma::Half);
+}
+
+}  // namespace
+
+std::shared_ptr<const TBytes> PictureThumbnail(int width, int height, const SimScene::TLook& look) {
+  TSim& s = Sim();
+  {
+    std::lock_guard guard(s.PictureLock);
+    for (const TSim::TPicture& p : s.Pictures)
+      if (p.Width == width && p.Height == height && p.Look == look) return p.Thumbnail;
+  }
+  return std::make_shared<const TBytes>(Thumbnail(width, height, look));
+}
+
 std::shared_ptr<const TBytes> Picture(int width, int height, const SimScene::TLook& look, TFault fault) {
   // A booth goes through a few looks (one a mode, and what the settings
   // window tries): each is drawn once, and the oldest beyond these is let go.
@@ -61,7 +90,8 @@ std::shared_ptr<const TBytes> Picture(int width, int height, const SimScene::TLo
       s.Pictures.push_front({width, height, look,
                              std::make_shared<const TBytes>(
                                  SimScene::EncodeJpeg(rgb.data(), width, height, SimScene::PictureQuality,
-                                                     SimScene::TChroma::Half))});
+                                                     SimScene::TChroma::Half)),
+                             std::make_shared<const TBytes>(Thumbnail(width, height, look))});
       if (s.Pictures.size() > Kept) s.Pictures.pop_back();
       whole = s.Pictures.front().Bytes;
     } else {

@@ -49,6 +49,8 @@ void DrawCounter(std::vector<std::uint8_t>& rgb, int width, int height, std::uin
 // quality) and live-view frames.
 constexpr int PictureQuality = 92;
 constexpr int FrameQuality = 75;
+// The thumbnail inside a picture's EXIF record: 160 x 120, as bodies make it.
+constexpr int ThumbnailWidth = 160, ThumbnailHeight = 120, ThumbnailQuality = 80;
 
 // Colour resolution of an encoded image: halved both ways (4:2:0, live-view
 // frames), or across only (4:2:2, as a body writes its pictures).

@@ -1,6 +1,7 @@
 #include "views/settings/FrameSpin.h"
 
 #include "camera/Canon.h"
+#include "camera/ImageQuality.h"
 
 // The settings artwork is compiled into this library; register it once.
 void InitSettingsArtwork() {
@@ -199,7 +200,14 @@ void TFrameSpin::UpdateDisplayText() {
     EditValue->SetText(QString());
     return;
   }
-  EditValue->SetText(QString::fromStdString((*FDeviceProperties)[FIndex].Text()));
+  QString text = QString::fromStdString((*FDeviceProperties)[FIndex].Text());
+  // A quality that brings no JPEG leaves the booth nothing to show: said
+  // beside the choice, which stays allowed (the RAW file is saved as it is).
+  if (FKind == K::FileSize) {
+    const TShotFiles files = FilesOfImageQuality(static_cast<std::uint32_t>((*FDeviceProperties)[FIndex].ID()));
+    if (files.Raw && !files.Jpeg) text += " (RAW only: no picture is shown)";
+  }
+  EditValue->SetText(text);
   Notify<ISettingChanged>(&ISettingChanged::SettingChanged, static_cast<ISetting*>(this));
 }
 

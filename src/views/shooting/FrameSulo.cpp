@@ -238,6 +238,10 @@ TFrameSulo::TFrameSulo(QWidget* owner) : TFrame(owner, "TFrameSulo", 1086, 644) 
   TimerCameraWait = new TTimer(this);
   TimerCameraWait->SetEnabled(false);
   TimerCameraWait->SetInterval(CameraWaitMs);
+  TimerRawWait = new TTimer(this);
+  TimerRawWait->SetEnabled(false);
+  TimerRawWait->SetInterval(RawWaitMs);
+  TimerRawWait->OnTimer = [this](TTimer*) { TimerRawWaitTimer(); };
   TimerCameraWait->OnTimer = [this](TTimer* t) {
     t->SetEnabled(false);
     if (FShotState == TShotState::Running)
@@ -362,7 +366,7 @@ void TFrameSulo::LeaveBus() {
 
 TFrameSulo::~TFrameSulo() {
   for (TTimer* timer : {TimerStop, TimerShoot, TimerDown, TimerUV, TimerNoPicture, TimerPictureDue, TimerCameraWait,
-                        TimerCameraRetry, TimerNotice})
+                        TimerCameraRetry, TimerNotice, TimerRawWait})
     timer->SetEnabled(false);
   LeaveCamera();
   // The last packets go out even when one of them fails. A failure is shown

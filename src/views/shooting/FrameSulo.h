@@ -12,6 +12,7 @@
 // again (ICanon): shooting is refused while the camera is gone.
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <deque>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "views/common/Frame.h"
 #include "picture/PictureComposer.h"
 #include "picture/SavePreparer.h"
+#include "views/shooting/ShotRecord.h"
 #include "views/widgets/Edit.h"
 #include "views/widgets/FitScaledLayout.h"
 #include "views/widgets/MyTrackBar.h"
@@ -95,6 +97,8 @@ class TFrameSulo : public TFrame,
   TTimer* TimerPictureDue;
   // Tells the operator when the camera keeps the shutter waiting.
   TTimer* TimerCameraWait;
+  // Ends the wait for the other file of a RAW + JPEG shot.
+  TTimer* TimerRawWait;
   // Asks for the camera's session again while the camera is gone.
   TTimer* TimerCameraRetry;
   // Why the last shot brought no picture or was not saved, over the photo pane.
@@ -138,6 +142,7 @@ class TFrameSulo : public TFrame,
   static constexpr int NoPictureTimeoutMs = 15000;
   // A picture comes straight after its transfer: longer than this means none.
   static constexpr int PictureDueMs = 5000;
+  static constexpr int RawWaitMs = 10000;
   // How long a shutter may wait on a busy camera before the operator is told.
   static constexpr int CameraWaitMs = 3000;
   static constexpr int CameraRetryMs = 2000;
@@ -242,7 +247,23 @@ class TFrameSulo : public TFrame,
   void TakePicture();
   // The mode's board commands and timers of a shot.
   void StartSequence(const TTakePictureConfiguration& config);
-  void TakeArrivedPicture(const std::uint8_t* jpeg, std::size_t size);
+  // A file of a shot as it arrived from the camera.
+  struct TArrival {
+    std::vector<std::uint8_t> Bytes;
+    std::string Name;  // on the camera: "IMG_0001.JPG", "IMG_0001.CR2"
+    TShotRecord Record;
+  };
+  // Pairs a RAW file with its shot's JPEG (whichever comes first), or offers
+  // it alone, or shows the picture.
+  void Arrive(TArrival arrival);
+  void TakeArrivedPicture(TArrival picture, std::optional<TArrival> raw);
+  // A RAW file with no picture to show: offered for saving as it is.
+  void ShowRawOnly(TArrival raw, const QString& why);
+  // The RAW file of a picture answered before it came.
+  void TakeLateRaw(const TArrival& raw);
+  void TimerRawWaitTimer();
+  // The record of a picture arriving now: its shot's mode and settings.
+  TShotRecord ArrivedRecord() const;
   // A step of the shot's sequence is still to come (the rig's stop or
   // return, the shutter, the UV light's end).
   bool SequenceRunning() const;
@@ -254,7 +275,9 @@ class TFrameSulo : public TFrame,
   void RunLateStep(const std::function<void()>& step);
   void OfferPendingPicture();
   // The picture leaves the screen for the live view.
-  void HidePicture();
+  // `saved`: whether it was saved (a RAW file of it still to come is then
+  // offered alone, not dropped).
+  void HidePicture(bool saved = false);
   // The picture's file is made: a Save that waited for it goes on.
   void OnSavedFileMade();
   // Gives up a shot that brings no picture: timers off, UV off, rig down, a
@@ -273,6 +296,9 @@ class TFrameSulo : public TFrame,
   // Writes the picture on screen into `folder`; false (and the operator told,
   // the picture kept on screen) when it could not be written.
   bool SavePictureTo(const std::string& folder);
+  // The picture on screen (with its RAW file, when it has one) saved into
+  // `folder`; answers the picture's path. Raises EPictureSave.
+  std::string SaveShownPicture(const std::string& folder, const QDateTime& now, bool& madeFolder);
   // Tells over the photo pane where the picture (or a run's `count` pictures)
   // went, and that the folder was made again if it was.
   void TellSaved(int count);
@@ -293,12 +319,36 @@ class TFrameSulo : public TFrame,
   // Its thread reaches nothing of the view: a file made is told to the UI
   // thread by a queued call, dropped with the view.
   TSavePreparer FSavePreparer;
-  // Pictures that arrived while another waited for its answer.
-  std::deque<std::vector<std::uint8_t>> FPendingPictures;
+  // Files that arrived while a picture waited for its answer.
+  std::deque<TArrival> FPendingPictures;
+  // A RAW file waiting for its shot's JPEG; the RAW file of the picture on
+  // screen, saved with it under one name; that picture's name on the camera;
+  // whether its RAW file is still to come (its JPEG came first); whether a
+  // RAW file is offered alone, with no picture on screen.
+  std::optional<TArrival> FHeldRaw;
+  std::optional<TArrival> FShownRaw;
+  std::string FShownName;
+  bool FRawExpected = false;
+  bool FShownRawOnly = false;
+  // The last picture answered while its RAW file was still to come, and
+  // whether it was saved: a RAW file of it arriving later is dropped with a
+  // picture the operator did not want, and offered alone for one saved.
+  std::string FAnsweredWithoutRaw;
+  bool FAnsweredSaved = false;
+  std::string FAnsweredPath;  // where it was saved
+  // The last shot's settings as it started, and whether a repeat run took it:
+  // what its picture's record says, even when a setting changes before the
+  // picture arrives.
+  std::optional<TTakePictureConfiguration> FShotSettings;
+  TTakePictureMode FShotMode = TTakePictureMode::Default;
+  bool FShotInRun = false;
+  // The record of the picture on screen.
+  TShotRecord FShownRecord;
   TNotice FNotice = TNotice::Shot;
   // The folder the last picture was saved into, and the file.
   std::string FFolderSavedInto;
   std::string FSavedFile;
+  std::string FSavedRaw;  // the RAW file saved with it, when there was one
   // The last save (or one of the run's saves) had to make its folder again.
   bool FFolderRemade = false;
   // Pictures the repeat run under way has saved.
