@@ -18,7 +18,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DSULO_BUILD_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
-if ! cmake --build "$build" --target help 2>/dev/null | grep -qx "... sulo_gphoto2"; then
+targets=$(cmake --build "$build" --target help)
+if ! grep -qx "\.\.\. sulo_gphoto2" <<<"$targets"; then
   echo "no sulo_gphoto2 in this build: libgphoto2-dev is missing" >&2
   exit 1
 fi
