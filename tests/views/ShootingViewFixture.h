@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "WidgetTestUtil.h"
@@ -173,12 +175,27 @@ class ShootingView : public ::testing::Test {
   static long Ms(Clock::time_point from, Clock::time_point to) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
   }
+  // The save folder's files in the order they were saved: by time-stamp name,
+  // a second's "-2", "-3"... after its first (plain name order puts
+  // "20170603140509-2.jpg" before "20170603140509.jpg"), a RAW file before
+  // its JPEG.
   std::vector<std::filesystem::path> Saved() {
     std::vector<std::filesystem::path> files;
     if (std::filesystem::exists(FPictures))
       for (const auto& e : std::filesystem::directory_iterator(FPictures)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return SaveOrder(a) < SaveOrder(b); });
     return files;
+  }
+  static std::tuple<std::u8string, int, std::u8string> SaveOrder(const std::filesystem::path& path) {
+    std::u8string stem = path.stem().u8string();
+    int n = 1;
+    const std::size_t dash = stem.rfind(u8'-');
+    if (dash != std::u8string::npos && dash + 1 < stem.size() && stem.size() - dash <= 6 &&
+        std::all_of(stem.begin() + long(dash) + 1, stem.end(), [](char8_t c) { return c >= u8'0' && c <= u8'9'; })) {
+      n = std::stoi(std::string(stem.begin() + long(dash) + 1, stem.end()));
+      stem.resize(dash);
+    }
+    return {stem, n, path.extension().u8string()};
   }
   static std::size_t Shutters() { return SimCamera::CallsOf("EdsSendCommand", kEdsCameraCommand_TakePicture).size(); }
 

@@ -1,7 +1,10 @@
 // What a picture saved through the screens says about itself, read back with
 // exiftool and exiv2: the simulated body's EXIF made true of the upright
-// picture, its thumbnail upright, and the booth's record of the shot.
+// picture, its thumbnail upright, and the booth's record of the shot. Windows
+// has no exiftool: there exiv2 alone reads the files here, and the Windows
+// check reads a picture the program saved with exiftool on the build machine.
 #include <QDateTime>
+#include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,13 +16,16 @@
 
 namespace {
 
+std::vector<std::uint8_t> Contents(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 class ShotRecord : public ShotScreens {
  protected:
   static std::map<std::string, std::string> RecordOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::map<std::string, std::string> out;
-    for (const auto& [name, value] : TPictureMetadata::ReadRecord(bytes)) out[name] = value;
+    for (const auto& [name, value] : TPictureMetadata::ReadRecord(Contents(path))) out[name] = value;
     return out;
   }
   void SetUp() override {
@@ -39,6 +45,14 @@ double Difference(const QImage& a, const QImage& b) {
       sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
     }
   return sum / (3.0 * a.width() * a.height());
+}
+
+// The thumbnail is the picture as saved: upright, in the middle of 160 x 120.
+void ExpectThumbnailOf(const QImage& saved, const QByteArray& thumbBytes) {
+  const QImage thumb = DecodeJpeg(thumbBytes);
+  ASSERT_EQ(thumb.size(), QSize(160, 120));
+  const QImage expected = saved.scaled(80, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_LT(Difference(thumb.copy(40, 0, 80, 120), expected), 12.0);
 }
 
 TEST_F(ShotRecord, EachModesPictureSaysHowItWasShot) {
@@ -70,6 +84,25 @@ TEST_F(ShotRecord, EachModesPictureSaysHowItWasShot) {
     EXPECT_EQ(record["Folder"], std::filesystem::path(FPictures).filename().string());
     EXPECT_EQ(record.count("RawFile"), 0u);
 
+    // The EXIF as exiv2 reads it.
+    {
+      const std::vector<std::uint8_t> bytes = Contents(path);
+      Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
+      image->readMetadata();
+      const Exiv2::ExifData& exif = image->exifData();
+      const auto value = [&](const char* key) {
+        auto it = exif.findKey(Exiv2::ExifKey(key));
+        return it == exif.end() ? std::string("(none)") : it->toString();
+      };
+      EXPECT_EQ(value("Exif.Image.Make"), SimCamera::ExifMake);
+      EXPECT_EQ(value("Exif.Image.Model"), SimCamera::ExifModel);
+      EXPECT_EQ(value("Exif.Image.Orientation"), "1");
+      EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "864");
+      EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "1296");
+      const Exiv2::DataBuf thumb = Exiv2::ExifThumbC(exif).copy();
+      ExpectThumbnailOf(saved, QByteArray(reinterpret_cast<const char*>(thumb.pData_), thumb.size_));
+    }
+
     if (!ExifTool::Available()) continue;
     const QString file = QString::fromStdString(path.string());
     const std::optional<QJsonObject> tags = ExifTool::Read(file, true), texts = ExifTool::Read(file);
@@ -92,15 +125,7 @@ TEST_F(ShotRecord, EachModesPictureSaysHowItWasShot) {
     EXPECT_EQ(t["ExifIFD:OffsetTimeOriginal"].toString().toStdString(),
               SimCamera::UtcOffsetText(shot.toSecsSinceEpoch()));
     EXPECT_EQ(ExifTool::Text((*texts)["XMP-sulo:Mode"]).toStdString(), ModeName(mode));
-    // The thumbnail is the picture as saved: upright, in the middle.
-    const QByteArray thumbBytes = ExifTool::Binary(file, "ThumbnailImage");
-    QImage thumb;
-    ASSERT_TRUE(thumb.loadFromData(thumbBytes, "JPG"));
-    ASSERT_EQ(thumb.size(), QSize(160, 120));
-    const QImage expected = saved.scaled(80, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    EXPECT_LT(Difference(thumb.copy(40, 0, 80, 120).convertToFormat(QImage::Format_RGB32),
-                         expected.convertToFormat(QImage::Format_RGB32)),
-              12.0);
+    ExpectThumbnailOf(saved, ExifTool::Binary(file, "ThumbnailImage"));
   }
 }
 

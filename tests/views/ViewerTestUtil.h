@@ -53,11 +53,8 @@ inline QByteArray EncodeJpeg(const QImage& image, int quality = 95) {
   return bytes;
 }
 
-// A JPEG file decoded whole by TurboJPEG (a null image when it cannot be).
-inline QImage DecodeJpegFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
+// A JPEG decoded whole by TurboJPEG (a null image when it cannot be).
+inline QImage DecodeJpeg(const QByteArray& bytes) {
   tjhandle handle = tjInitDecompress();
   if (handle == nullptr) return {};
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -72,6 +69,13 @@ inline QImage DecodeJpegFile(const QString& path) {
   }
   tjDestroy(handle);
   return image;
+}
+
+// A JPEG file decoded whole by TurboJPEG (a null image when it cannot be).
+inline QImage DecodeJpegFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return DecodeJpeg(file.readAll());
 }
 
 inline bool SaveJpeg(const QImage& image, const QString& path, int quality = 95) {
