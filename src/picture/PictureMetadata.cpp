@@ -199,6 +199,45 @@ std::vector<std::pair<std::string, std::string>> TPictureMetadata::ReadRecord(co
   return record;
 }
 
+std::optional<TShotSummary> TPictureMetadata::ReadSummary(const std::vector<std::uint8_t>& file) {
+  SetUpExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Open(file);
+    const Exiv2::XmpData& xmp = image->xmpData();
+    const auto text = [&](const char* name) {
+      const auto it = xmp.findKey(Exiv2::XmpKey("Xmp." + std::string(SuloXmpPrefix) + "." + name));
+      return it == xmp.end() ? std::string() : it->toString();
+    };
+    TShotSummary summary;
+    summary.Mode = text("Mode");
+    if (summary.Mode.empty()) return std::nullopt;  // every record names its mode
+    summary.Shutter = text("Shutter");
+    summary.Diaphragm = text("Diaphragm");
+    summary.ISO = text("ISO");
+    summary.WhiteBalance = text("WhiteBalance");
+    // The camera's white balance code 9: set by the colour temperature.
+    if (text("WhiteBalanceCode") == "9") summary.ColorTemperature = text("WhiteBalanceRevision");
+    summary.Lighting = text("Lighting");
+    summary.LightingBrightness = text("LightingBrightness");
+    summary.LightsOff = text("LightingCode") == "0";
+
+    // EXIF writes "YYYY:MM:DD HH:MM:SS"; a value of another shape is left out.
+    const Exiv2::ExifData& exif = image->exifData();
+    const auto taken = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+    if (taken != exif.end()) {
+      std::string t = taken->toString();
+      if (t.size() == 19 && t[4] == ':' && t[7] == ':' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+        t[4] = t[7] = '-';
+        summary.Taken = t;
+      }
+    }
+    return summary;
+  } catch (const std::exception&) {
+    // Exiv2's errors, and anything it meets in a damaged file.
+    return std::nullopt;
+  }
+}
+
 void RecordShot(TSavedPicture& saved, const std::vector<std::uint8_t>& camera, const QImage& upright,
                 const TShotRecord& record) {
   if (saved.Jpeg.empty()) return;
