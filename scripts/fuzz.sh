@@ -41,7 +41,7 @@ fi
 seconds=${1:-12}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(fuzz_configuration fuzz_profile_text fuzz_prop_desc fuzz_board_scan fuzz_picture fuzz_viewer_file)
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(fuzz_configuration fuzz_profile_text fuzz_prop_desc fuzz_board_scan fuzz_ptpip_packet fuzz_picture fuzz_viewer_file)
 
 failed=0
 for h in "${harnesses[@]}"; do

@@ -17,7 +17,12 @@
 # by scripts/windows-sdk-run.sh: live view, a shot saved, a setting reaching
 # the camera, a clean exit. The 64-bit one is also packed into an installer
 # with the stand-in's DLLs, installed, started, started again with each DLL
-# taken away (the operator is told which file is missing) and uninstalled.
+# taken away, with the 32-bit EDSDK.dll and with a DLL lacking the SDK's calls
+# in its place (the operator is told which file is to blame and why) and
+# uninstalled; the 32-bit one's installer is installed in the 32-bit prefix,
+# started and uninstalled. The 64-bit SDK build is configured once more with
+# the stand-in's import library as the maker's EDSDK.lib (SULO_EDSDK_DIR) for
+# the link check.
 # The libraries and their tests are built for 32-bit Windows as a compile and
 # link check. exiv2 of the 64-bit and 32-bit kits writes EXIF and XMP under
 # Wine, read back by exiftool (scripts/windows-exiv2-check.sh).
@@ -377,22 +382,30 @@ else
 fi
 
 # The 64-bit installer of the SDK build, with the stand-in's DLLs in the place
-# of the maker's: installed into the test prefix (the boards of the tests on
-# COM11 to COM13), started, started with each DLL taken away, uninstalled.
+# of the maker's (the build's list of them, sulo-sdk-dlls.nsh): installed into
+# the test prefix (the boards of the tests on COM11 to COM13), started,
+# started with each DLL taken away, with a DLL of the other processor kind and
+# with one lacking the SDK's calls, uninstalled.
 echo "== installer on the camera SDK ($(elapsed))"
-sdk_dlls=$win64edsdk/sdk-dlls
-sdk_package=$win64edsdk/package
-rm -rf "$sdk_dlls" "$sdk_package" && mkdir -p "$sdk_dlls" "$sdk_package"
-cp "$win64edsdk/src/simulator/camera/EDSDK.dll" "$win64edsdk/src/simulator/camera/EdsImage.dll" "$sdk_dlls/"
-x86_64-w64-mingw32-strip -o "$sdk_package/sulo.exe" "$win64edsdk/src/app/sulo.exe"
-sdk_installer=$win64edsdk/sulo-sdk-setup-$version.exe
-makensis -V2 -DSULO_EXE="$sdk_package/sulo.exe" -DSULO_CONFIGURATION="$root/resources/default.configuration" \
-  -DSULO_VERSION="$version" -DSULO_EDSDK_DLLS="$sdk_dlls" -DOUTFILE="$sdk_installer" packaging/windows/sulo.nsi
-"$wine64" "$sdk_installer" /S > /dev/null 2>&1
+# Makes the SDK build's installer of BUILD with the strip of ARCH: its path.
+sdk_installer() {
+  local build=$1 arch=$2
+  shift 2
+  mkdir -p "$build/package"
+  "$arch-w64-mingw32-strip" -o "$build/package/sulo.exe" "$build/src/app/sulo.exe"
+  makensis -V2 -DSULO_EXE="$build/package/sulo.exe" -DSULO_CONFIGURATION="$root/resources/default.configuration" \
+    -DSULO_VERSION="$version" -DSULO_EDSDK_DLL_LIST="$build/sulo-sdk-dlls.nsh" \
+    -DOUTFILE="$build/sulo-sdk-setup-$version.exe" "$@" packaging/windows/sulo.nsi > /dev/null
+  echo "$build/sulo-sdk-setup-$version.exe"
+}
+standin64=$win64edsdk/src/simulator/camera
+standin32=$win32edsdk/src/simulator/camera
+installer64=$(sdk_installer "$win64edsdk" x86_64)
+"$wine64" "$installer64" /S > /dev/null 2>&1
 wineserver --wait
 check "SDK installer: sulo.exe with EDSDK.dll and EdsImage.dll beside it" \
-  'cmp -s "$installed/EDSDK.dll" "$sdk_dlls/EDSDK.dll" && cmp -s "$installed/EdsImage.dll" "$sdk_dlls/EdsImage.dll" &&
-   cmp -s "$installed/sulo.exe" "$sdk_package/sulo.exe"'
+  'cmp -s "$installed/EDSDK.dll" "$standin64/EDSDK.dll" && cmp -s "$installed/EdsImage.dll" "$standin64/EdsImage.dll" &&
+   cmp -s "$installed/sulo.exe" "$win64edsdk/package/sulo.exe"'
 # The installed program opens the camera through the installed DLL: the
 # stand-in's journal gets the first property of the session (SaveTo).
 sdk_journal=$win64edsdk/installed-journal.txt
@@ -407,12 +420,12 @@ check "SDK installer: the installed program starts and opens the camera through 
 kill "$sulo_run" 2> /dev/null || true
 wineserver --kill > /dev/null 2>&1 || true
 wait "$sulo_run" 2> /dev/null || true
-# With a DLL taken away the program tells the operator which file is missing
-# (the message box's text, copied from it with Ctrl+C) and ends with exit
-# code 1 once the box is closed, without its window and without a crash.
-missing_dll() {
-  local dll=$1 box="" status=$win64edsdk/missing-status.txt text=$win64edsdk/missing-text.txt
-  mv "$installed/$dll" "$win64edsdk/$dll.away"
+# The installed program started with its folder as the caller left it: the
+# operator must be told LINE (one line of the message box's text, copied from
+# it with Ctrl+C) and the program must end with exit code 1 once the box is
+# closed, without its window and without a crash.
+refused_start() {
+  local line=$1 box="" status=$win64edsdk/refused-status.txt text=$win64edsdk/refused-text.txt
   rm -f "$status" "$text"
   (cd "$installed" && { timeout 120 "$wine64" ./sulo.exe > /dev/null 2>&1; echo $? > "$status"; }) &
   for _ in $(seq 120); do
@@ -430,20 +443,148 @@ missing_dll() {
     xdotool key --window "$box" Return > /dev/null 2>&1 || true
   fi
   for _ in $(seq 60); do [ -f "$status" ] && break; sleep 0.5; done
-  mv "$win64edsdk/$dll.away" "$installed/$dll"
   wineserver --kill > /dev/null 2>&1 || true
   sed 's/^/      /' "$text" 2> /dev/null | grep . || true
-  grep -qx "$dll: 파일이 없습니다." "$text" 2> /dev/null && ! grep -q "main window" "$text" &&
-    [ "$(cat "$status" 2> /dev/null)" = 1 ]
+  grep -qxF "$line" "$text" 2> /dev/null && ! grep -q "main window" "$text" && [ "$(cat "$status" 2> /dev/null)" = 1 ]
+}
+# DLL taken away for the start.
+missing_dll() {
+  local dll=$1 result=0
+  mv "$installed/$dll" "$win64edsdk/$dll.away"
+  refused_start "$dll: 파일이 없습니다." || result=1
+  mv "$win64edsdk/$dll.away" "$installed/$dll"
+  return $result
+}
+# FILE put in the place of the installed EDSDK.dll for the start.
+other_edsdk() {
+  local file=$1 line=$2 result=0
+  mv "$installed/EDSDK.dll" "$win64edsdk/EDSDK.dll.away"
+  cp "$file" "$installed/EDSDK.dll"
+  refused_start "$line" || result=1
+  mv "$win64edsdk/EDSDK.dll.away" "$installed/EDSDK.dll"
+  return $result
 }
 check "SDK without EDSDK.dll: the operator is told it is missing, the program ends (exit code 1)" 'missing_dll EDSDK.dll'
 check "SDK without EdsImage.dll: the operator is told it is missing, the program ends (exit code 1)" \
   'missing_dll EdsImage.dll'
+if [ -f "$standin32/EDSDK.dll" ]; then
+  check "SDK with the 32-bit EDSDK.dll beside the 64-bit program: named as the other kind's, exit code 1" \
+    'other_edsdk "$standin32/EDSDK.dll" "EDSDK.dll: 이 Sulo 와 맞지 않는 파일입니다. 64비트용 카메라 SDK 의 파일이 필요합니다."'
+else
+  failed=$((failed + 1))
+  echo "    check failed: no 32-bit stand-in EDSDK.dll for the other processor kind's start (no 32-bit Qt)"
+fi
+# A DLL that loads but has none of the SDK's calls (the companion, exporting
+# its own): the calls it lacks, the first three named.
+check "SDK with an EDSDK.dll lacking the SDK's calls: named as a version Sulo cannot use, exit code 1" \
+  'other_edsdk "$standin64/EdsImage.dll" "EDSDK.dll: 이 Sulo 가 쓸 수 없는 버전의 카메라 SDK 파일입니다. 없는 함수: EdsInitializeSDK, EdsTerminateSDK, EdsGetCameraList, …"'
+# A DLL someone else put in the folder is not the uninstaller's to take.
+echo "not the SDK's" > "$installed/Other.dll"
 "$wine64" "$installed/uninstall.exe" /S > /dev/null 2>&1
 for _ in $(seq 100); do [ -f "$installed/uninstall.exe" ] || break; sleep 0.2; done
 wineserver --wait
-check "SDK uninstaller: the program and the SDK's DLLs removed" \
-  '[ ! -f "$installed/sulo.exe" ] && [ ! -f "$installed/EDSDK.dll" ] && [ ! -f "$installed/EdsImage.dll" ]'
+check "SDK uninstaller: the program and the SDK's DLLs removed, another DLL in the folder kept" \
+  '[ ! -f "$installed/sulo.exe" ] && [ ! -f "$installed/EDSDK.dll" ] && [ ! -f "$installed/EdsImage.dll" ] &&
+   [ -f "$installed/Other.dll" ]'
+rm -f "$installed/Other.dll"
+wineserver --kill > /dev/null 2>&1 || true
+
+# The 32-bit installer of the 32-bit SDK build, in the 32-bit prefix that
+# scripts/windows-sdk-run.sh i686 made, with a board of its own on COM3 (the
+# camera is opened once the board has answered the scan): installed,
+# started, uninstalled.
+echo "== 32-bit installer on the camera SDK ($(elapsed))"
+if [ -n "$kit32" ] && [ -f "$win32edsdk/wine/system.reg" ]; then
+  (
+    export WINEPREFIX=$win32edsdk/wine WINEARCH=win32
+    wine32=/usr/lib/wine/wine
+    installer32=$(sdk_installer "$win32edsdk" i686 -DSULO_32BIT)
+    installed32=$("$wine32" winepath -u 'C:\Program Files\Sulo' 2> /dev/null)
+    board32_listing=$win32edsdk/installed-boards.txt
+    rm -f "$board32_listing"
+    "$host/src/simulator/board/sulo_sim_boards" "$win32edsdk/installed-board-journal.txt" COM3=ack \
+      > "$board32_listing" &
+    board32_pid=$!
+    trap 'kill "$board32_pid" 2> /dev/null || true; wineserver --kill > /dev/null 2>&1 || true' EXIT
+    for _ in $(seq 100); do grep -q '^ready$' "$board32_listing" 2> /dev/null && break; sleep 0.1; done
+    read -r _ device < "$board32_listing" || true
+    "$wine32" reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$device" /f > /dev/null 2>&1
+    wineserver --kill > /dev/null 2>&1 || true
+    wineserver --wait > /dev/null 2>&1 || true
+    rm -rf "$installed32"
+    "$wine32" "$installer32" /S > /dev/null 2>&1
+    wineserver --wait
+    result() { if eval "$2"; then echo "pass"; else echo "fail $1"; fi; }
+    result "32-bit SDK installer: sulo.exe with the 32-bit EDSDK.dll and EdsImage.dll beside it" \
+      'cmp -s "$installed32/EDSDK.dll" "$standin32/EDSDK.dll" && cmp -s "$installed32/EdsImage.dll" "$standin32/EdsImage.dll" &&
+       cmp -s "$installed32/sulo.exe" "$win32edsdk/package/sulo.exe"'
+    journal32=$win32edsdk/installed-journal.txt
+    rm -f "$journal32"
+    (cd "$installed32" && SULO_STANDIN_JOURNAL=$("$wine32" winepath -w "$journal32" 2> /dev/null) \
+      timeout 180 "$wine32" ./sulo.exe > /dev/null 2>&1) &
+    sulo32=$!
+    for _ in $(seq 240); do grep -q '^SetPropertyData 0x0000000B ' "$journal32" 2> /dev/null && break; sleep 0.5; done
+    result "32-bit SDK installer: the installed program starts and opens the camera through EDSDK.dll" \
+      '[ -n "$(window_named "^Form1\$")" ] && grep -q "^SetPropertyData 0x0000000B 0 4 0x00000002 -> 0x00000000\$" "$journal32"'
+    kill "$sulo32" 2> /dev/null || true
+    wineserver --kill > /dev/null 2>&1 || true
+    wait "$sulo32" 2> /dev/null || true
+    "$wine32" "$installed32/uninstall.exe" /S > /dev/null 2>&1
+    for _ in $(seq 100); do [ -f "$installed32/uninstall.exe" ] || break; sleep 0.2; done
+    wineserver --wait
+    result "32-bit SDK uninstaller: the program and the SDK's DLLs removed" \
+      '[ ! -f "$installed32/sulo.exe" ] && [ ! -f "$installed32/EDSDK.dll" ] && [ ! -f "$installed32/EdsImage.dll" ]'
+  ) > "$win32edsdk/installer-checks.txt" 2>&1 || true
+  while read -r verdict name; do
+    case $verdict in
+      pass) passed=$((passed + 1)) ;;
+      fail) failed=$((failed + 1)); echo "    check failed: $name" ;;
+    esac
+  done < "$win32edsdk/installer-checks.txt"
+  if [ "$(grep -cE '^(pass|fail)' "$win32edsdk/installer-checks.txt")" -ne 3 ]; then
+    failed=$((failed + 1))
+    echo "    the 32-bit installer's checks did not all run:"
+    sed 's/^/      /' "$win32edsdk/installer-checks.txt"
+  fi
+else
+  failed=$((failed + 1))
+  echo "    check failed: no 32-bit SDK program or prefix for its installer (no 32-bit Qt, or the i686 run made none)"
+fi
+
+# The maker's import library linked where only it resolves the SDK's calls:
+# the SDK build configured once more with SULO_EDSDK_DIR, the folder holding
+# the stand-in's import library as EDSDK.lib (64-bit: the same plain names the
+# maker's library has). sulo_edsdk_link_check must link against it, taking
+# EDSDK.dll at load, while sulo.exe keeps its delayed import; then the build
+# goes back to the import library made from EDSDK.def.
+echo "== the maker's import library in the SDK build ($(elapsed))"
+maker_lib=$win64edsdk/maker-lib
+rm -rf "$maker_lib" && mkdir -p "$maker_lib"
+cp "$standin64/libEDSDK.dll.a" "$maker_lib/EDSDK.lib" 2> /dev/null || true
+maker_lib_link() {
+  local status=0
+  rm -f "$win64edsdk/src/camera/sulo_edsdk_link_check.exe"
+  (
+    export SULO_WINDOWS_PREFIXES="$kit64/qt;$kit64/jpeg" PKG_CONFIG_LIBDIR="$kit64/jpeg/lib/pkgconfig"
+    cmake -S . -B "$win64edsdk" -DSULO_EDSDK_DIR="$maker_lib" > "$win64edsdk/maker-lib.log" 2>&1 &&
+      cmake --build "$win64edsdk" -j "$jobs" --target sulo_edsdk_link_check sulo >> "$win64edsdk/maker-lib.log" 2>&1
+  ) || status=1
+  [ "$status" -eq 0 ] || tail -20 "$win64edsdk/maker-lib.log" | sed 's/^/      /'
+  local check_imports program_imports
+  check_imports=$(x86_64-w64-mingw32-objdump -p "$win64edsdk/src/camera/sulo_edsdk_link_check.exe" 2> /dev/null) || status=1
+  program_imports=$(x86_64-w64-mingw32-objdump -p "$win64edsdk/src/app/sulo.exe" 2> /dev/null) || status=1
+  grep -q 'DLL Name: EDSDK.dll' <<< "$check_imports" || status=1
+  grep -q 'DLL Name: KERNEL32.dll' <<< "$program_imports" && ! grep -qi 'DLL Name: EDSDK.dll' <<< "$program_imports" ||
+    status=1
+  (
+    export SULO_WINDOWS_PREFIXES="$kit64/qt;$kit64/jpeg" PKG_CONFIG_LIBDIR="$kit64/jpeg/lib/pkgconfig"
+    cmake -S . -B "$win64edsdk" -DSULO_EDSDK_DIR= > /dev/null 2>&1 &&
+      cmake --build "$win64edsdk" -j "$jobs" --target sulo_edsdk_link_check sulo > /dev/null 2>&1
+  ) || status=1
+  return $status
+}
+check "SULO_EDSDK_DIR: the link check links the maker's EDSDK.lib, sulo.exe still imports EDSDK.dll delayed" \
+  maker_lib_link
 echo "== done ($(elapsed))"
 
 echo "$skipped skipped"

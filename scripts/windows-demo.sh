@@ -15,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source "$root/scripts/windows-wine-common.sh"
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
 fi
@@ -27,40 +28,10 @@ mkdir -p "$out"
 # The 64-bit program runs under wine64: once wine32 is installed, plain wine
 # (and winepath, wineboot) start the 32-bit loader, which cannot use this prefix.
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-export WINEPREFIX=$win64/wine-demo
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine64" wineboot --init > /dev/null 2>&1
-  wineserver --wait
-fi
-
-journal=$win64/demo-board-journal.txt
-boards=$win64/demo-boards.txt
-rm -f "$journal" "$boards"
-board_pid=""
-sulo_pid=""
-cleanup() {
-  if [ -n "$sulo_pid" ]; then kill "$sulo_pid" 2> /dev/null || true; fi
-  if [ -n "$board_pid" ]; then kill "$board_pid" 2> /dev/null || true; fi
-  wineserver --kill > /dev/null 2>&1 || true
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-"$host/src/simulator/board/sulo_sim_boards" "$journal" COM3=ack > "$boards" &
-board_pid=$!
-for _ in $(seq 100); do grep -q '^ready$' "$boards" 2> /dev/null && break; sleep 0.1; done
-read -r _ device < "$boards"
-"$wine64" reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$device" /f > /dev/null 2>&1
-wineserver --kill > /dev/null 2>&1 || true
-wineserver --wait > /dev/null 2>&1 || true
-
-booth=$("$wine64" winepath -u 'C:\Sulo' 2> /dev/null)
-pictures=$("$wine64" winepath -u 'C:\사진\환자' 2> /dev/null)
-rm -rf "$booth" "$(dirname "$pictures")"
-mkdir -p "$booth"
+wine_prefix "$wine64" "$win64/wine-demo"
+board_on_com3 "$wine64" "$host" "$win64/demo-board-journal.txt" "$win64/demo-boards.txt"
+booth_folder "$wine64" 'C:\사진\환자'
 x86_64-w64-mingw32-strip -o "$booth/sulo.exe" "$win64/src/app/sulo.exe"
-sed 's/^SaveLocation=.*/SaveLocation=C:\\사진\\환자/' resources/default.configuration > "$booth/sulo.configuration"
 
 # --- driving the program ------------------------------------------------------
 shot() {

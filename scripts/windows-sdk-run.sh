@@ -30,6 +30,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source "$root/scripts/windows-wine-common.sh"
 arch=${1:-}
 case $arch in
   x86_64)
@@ -127,47 +128,25 @@ pops_declared_bytes() {
 if [ "$arch" = i686 ]; then
   check "EDSDK.dll's calls pop the parameter bytes of EDSDK.def (stdcall)" pops_declared_bytes
 fi
-loaded_with_program() { "$objdump" -p "$program" | grep -qi 'DLL Name: EDSDK.dll'; }
-check "sulo.exe loads EDSDK.dll at its first SDK call, not with the program" eval '! loaded_with_program'
+# Read from the program's import tables, which objdump must have read: a
+# failing objdump, or tables without the system's DLLs, proves nothing.
+not_loaded_with_program() {
+  local imports
+  imports=$("$objdump" -p "$program") || return 1
+  grep -qi 'DLL Name: KERNEL32.dll' <<< "$imports" && ! grep -qi 'DLL Name: EDSDK.dll' <<< "$imports"
+}
+check "sulo.exe loads EDSDK.dll at its first SDK call, not with the program" not_loaded_with_program
 
 # --- the run ---------------------------------------------------------------------
 # From here on a step that fails shows in the checks after it: nothing ends the
 # run before its count.
 set +e
-export WINEPREFIX=$build/wine
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$loader" wineboot --init > /dev/null 2>&1
-  wineserver --wait
-fi
-board_journal=$build/sdk-run-board.txt
-boards=$build/sdk-run-boards.txt
+wine_prefix "$loader" "$build/wine"
+board_on_com3 "$loader" "$host" "$build/sdk-run-board.txt" "$build/sdk-run-boards.txt"
 journal=$build/sdk-run-journal.txt
-rm -f "$board_journal" "$boards" "$journal"
-board_pid=""
-sulo_pid=""
-cleanup() {
-  if [ -n "$sulo_pid" ]; then kill "$sulo_pid" 2> /dev/null || true; fi
-  if [ -n "$board_pid" ]; then kill "$board_pid" 2> /dev/null || true; fi
-  wineserver --kill > /dev/null 2>&1 || true
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-"$host/src/simulator/board/sulo_sim_boards" "$board_journal" COM3=ack > "$boards" &
-board_pid=$!
-for _ in $(seq 100); do grep -q '^ready$' "$boards" 2> /dev/null && break; sleep 0.1; done
-read -r _ device < "$boards"
-"$loader" reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$device" /f > /dev/null 2>&1
-wineserver --kill > /dev/null 2>&1 || true
-wineserver --wait > /dev/null 2>&1 || true
-
-booth=$("$loader" winepath -u 'C:\Sulo' 2> /dev/null)
-pictures=$("$loader" winepath -u 'C:\사진\SDK' 2> /dev/null)
-rm -rf "$booth" "$pictures"
-mkdir -p "$booth"
+rm -f "$journal"
+booth_folder "$loader" 'C:\사진\SDK'
 cp "$program" "$standin/EDSDK.dll" "$standin/EdsImage.dll" "$booth/"
-sed 's/^SaveLocation=.*/SaveLocation=C:\\사진\\SDK/' resources/default.configuration > "$booth/sulo.configuration"
 SULO_STANDIN_JOURNAL=$("$loader" winepath -w "$journal" 2> /dev/null)
 export SULO_STANDIN_JOURNAL
 
@@ -239,14 +218,26 @@ xdotool type --delay 100 9526 || true
 click 689 513 3
 settings=$(xdotool search --onlyvisible --name '^Setting$' 2> /dev/null | head -n 1 || true)
 iso() { sed -n '/^\[Sulo\]/,/^\[/s/^ISO=//p' "$booth/sulo.configuration" | tr -d '\r'; }
+# The configuration's ISO code as a number, whether written in hex ("0x48",
+# as shipped) or in decimal ("75", as the program saves it); empty when it is
+# neither.
+iso_code() {
+  local text
+  text=$(iso)
+  if [[ $text =~ ^0[xX][0-9A-Fa-f]+$ ]]; then
+    echo $((text))
+  elif [[ $text =~ ^[0-9]+$ ]]; then
+    echo $((10#$text))
+  fi
+}
+# The shipped ISO 100 (0x48), one step up on the stand-in's list: 125 (0x4B).
 iso_before=$(iso)
+iso_up=$((0x4B))
 mark=$(cat "$journal" 2> /dev/null | wc -l)
 mark=${mark:-0}
 setting_reached_camera() {
-  local iso_after
-  iso_after=$(iso)
-  [ -n "$iso_after" ] && [ "$iso_after" != "$iso_before" ] &&
-    tail -n +"$((mark + 1))" "$journal" | grep -q "^SetPropertyData 0x00000402 0 4 $(printf '0x%08X' "$iso_after") -> 0x00000000$"
+  [ "$(iso_code)" = "$iso_up" ] &&
+    tail -n +"$((mark + 1))" "$journal" | grep -q "^SetPropertyData 0x00000402 0 4 $(printf '0x%08X' "$iso_up") -> 0x00000000$"
 }
 if [ -n "$settings" ]; then
   xdotool mousemove --window "$settings" 285 377 sleep 0.2 click 1 || true
@@ -254,7 +245,7 @@ if [ -n "$settings" ]; then
   xdotool mousemove --window "$settings" 626 701 sleep 0.2 click 1 || true
   wait_for 10 setting_reached_camera || true
 fi
-check "settings window: ISO changed, set on the camera and saved" setting_reached_camera
+check "settings window: ISO one step up (0x4B) set on the camera and saved" setting_reached_camera
 echo "    ISO in the configuration: $iso_before before, $(iso) after"
 if [ -n "$settings" ]; then
   xdotool mousemove --window "$settings" 844 18 sleep 0.2 click 1 || true

@@ -1,6 +1,6 @@
 ; The Sulo installer for Windows: makensis -DSULO_EXE=<sulo.exe>
 ;   -DSULO_CONFIGURATION=<shipped configuration> -DSULO_VERSION=<x.y> -DOUTFILE=<installer>
-;   [-DSULO_EDSDK_DLLS=<folder>] [-DSULO_32BIT]
+;   [-DSULO_EDSDK_DLL_LIST=<build>/sulo-sdk-dlls.nsh] [-DSULO_32BIT]
 ;
 ; Installs the program and its shipped configuration into Program Files, a
 ; Start-menu entry, and the uninstaller with its Add/Remove Programs entry.
@@ -8,9 +8,10 @@
 ; log and every picture stay where they are, wherever they were kept.
 ;
 ; The program built on the camera maker's SDK needs the SDK's DLLs beside it:
-; SULO_EDSDK_DLLS names the folder holding EDSDK.dll and the DLLs it comes
-; with, and every *.dll there is installed with the program (and removed with
-; it).
+; SULO_EDSDK_DLL_LIST names the list of them that the SDK build writes
+; (sulo-sdk-dlls.nsh, from its SULO_EDSDK_DLLS folder or its stand-in DLLs).
+; Each is installed with the program and removed with it by name, so that no
+; other DLL someone put in the folder goes with them.
 ;
 ; A 64-bit installer for the 64-bit program: it needs no 32-bit subsystem to
 ; run (WoW64, or wine32 under Wine). SULO_32BIT makes the 32-bit program's
@@ -25,6 +26,9 @@
   !define REGISTRY_VIEW 64
 !endif
 SetCompressor /SOLID lzma
+!ifdef SULO_EDSDK_DLL_LIST
+  !include "${SULO_EDSDK_DLL_LIST}"
+!endif
 
 !ifndef SULO_VERSION
   !define SULO_VERSION "0.1"
@@ -53,11 +57,8 @@ FunctionEnd
 Section "Sulo"
   SetOutPath "$INSTDIR"
   File "/oname=sulo.exe" "${SULO_EXE}"
-!ifdef SULO_EDSDK_DLLS
-  ; EDSDK.dll named on its own, so that a folder without it fails here, not
-  ; at the booth.
-  File "${SULO_EDSDK_DLLS}/EDSDK.dll"
-  File /nonfatal /x EDSDK.dll "${SULO_EDSDK_DLLS}/*.dll"
+!ifdef SULO_EDSDK_DLL_LIST
+  !insertmacro SuloInstallSdkDlls
 !endif
   ; The shipped settings for a first start; a configuration already there
   ; (an update over an installed booth) is the operator's and stays.
@@ -85,10 +86,8 @@ Section "Uninstall"
   ; the program (or in the user's Local AppData) and the pictures are kept;
   ; the folder goes only when nothing is left in it.
   Delete "$INSTDIR\sulo.exe"
-!ifdef SULO_EDSDK_DLLS
-  ; The program is linked statically: the only DLLs in its folder are the
-  ; camera SDK's that the installer put there.
-  Delete "$INSTDIR\*.dll"
+!ifdef SULO_EDSDK_DLL_LIST
+  !insertmacro SuloRemoveSdkDlls
 !endif
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

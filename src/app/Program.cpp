@@ -10,7 +10,6 @@
 #include "board/DeviceModule.h"
 #include "board/PortDirectory.h"
 #include "camera/Canon.h"
-#include "camera/EdsdkCalls.h"
 #include "camera/SdkLibrary.h"
 #include "configuration/Configuration.h"
 #include "configuration/DeviceProperties.h"
@@ -101,15 +100,9 @@ TProgram::~TProgram() {
   TLog::Instance().Close();
 }
 
-int RunSulo(int argc, char** argv) {
+int RunSulo(int argc, char** argv, const TProgramOptions& options) {
   TApplication application(argc, argv);
   TQtDispatcher dispatcher;
-  TProgramOptions options;
-#ifndef SULO_SIMULATED_DEVICES
-  options.SimulatedBoard = false;
-  options.CameraLibrary = "EDSDK.dll";
-  options.CameraCalls = EdsdkCalls();
-#endif
   TProgram program(dispatcher, options);
   if (!program.Start()) return program.ExitCode();
   return application.exec();

@@ -71,5 +71,6 @@ class TProgram {
 // The configuration file of a run and the trace log beside it.
 std::string LogFileName(const std::string& configurationFile);
 
-// The whole program: application, dispatcher, objects, message loop.
-int RunSulo(int argc, char** argv);
+// The whole program: application, dispatcher, objects, message loop, with
+// the devices `options` names (each program's main says which it drives).
+int RunSulo(int argc, char** argv, const TProgramOptions& options);

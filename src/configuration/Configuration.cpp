@@ -92,6 +92,7 @@ void TConfiguration::Load() {
     FTakePictureConfigurations[mode] = std::move(record);
   }
   FGeneralConfiguration->SaveLocation = ini.ReadString(GeneralSection, SaveLocationKey).value_or("");
+  FGeneralConfiguration->CameraPort = ini.ReadString("Camera", "Port").value_or("");
 }
 
 void TConfiguration::Save() {

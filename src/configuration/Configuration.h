@@ -18,6 +18,11 @@ class EConfigurationWrite : public std::runtime_error {
 class TGeneralConfiguration {
  public:
   std::string SaveLocation;
+  // Section "Camera", key "Port": the port of the camera to drive when the
+  // camera library finds cameras by port (libgphoto2's "usb:002,004",
+  // "ptpip:192.168.1.20"); empty: the first camera found. Read only: the file
+  // keeps what the operator wrote.
+  std::string CameraPort;
 };
 
 class TConfiguration {

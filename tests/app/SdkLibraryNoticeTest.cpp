@@ -30,7 +30,8 @@ TEST(SdkLibraryNoticeTest, ADllOfAnotherVersionIsNamedWithTheFirstCallsItLacks) 
   };
   const TRow rows[] = {
       {{"EdsDownloadEvfImage"}, "EdsDownloadEvfImage"},
-      {{"EdsInitializeSDK", "EdsTerminateSDK", "EdsGetCameraList"}, "EdsInitializeSDK, EdsTerminateSDK, EdsGetCameraList"},
+      {{"EdsInitializeSDK", "EdsTerminateSDK", "EdsGetCameraList"},
+       "EdsInitializeSDK, EdsTerminateSDK, EdsGetCameraList"},
       {{"EdsInitializeSDK", "EdsTerminateSDK", "EdsGetCameraList", "EdsGetChildCount", "EdsRelease"},
        "EdsInitializeSDK, EdsTerminateSDK, EdsGetCameraList, …"},
   };

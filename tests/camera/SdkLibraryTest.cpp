@@ -109,8 +109,10 @@ TEST(SdkLibraryTest, ALibraryThatLoadsIsAskedForEveryCallTheProgramMakes) {
     std::vector<TLibraryProblem> Expected;
   };
   const TRow rows[] = {
-      {"every call there, and more", {{"EDSDK.dll", {true, {}, {"EdsGetCameraList", "EdsDownloadEvfImage", "EdsOther", "EdsInitializeSDK"}}}},
-       calls, {}},
+      {"every call there, and more",
+       {{"EDSDK.dll", {true, {}, {"EdsGetCameraList", "EdsDownloadEvfImage", "EdsOther", "EdsInitializeSDK"}}}},
+       calls,
+       {}},
       {"two calls missing, named in the order asked",
        {{"EDSDK.dll", {true, {}, {"EdsGetCameraList"}}}},
        calls,

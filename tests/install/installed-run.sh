@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed program as a clinic's machine runs it: installed under a
+# The installed simulated booth (sulo-simulated) as a clinic's machine runs it: installed under a
 # prefix whose folders are read-only, started from its desktop entry's Exec
 # line by an ordinary user (a test user made for the run) under Xvfb.
 #   installed-run.sh <build folder>
@@ -49,7 +49,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/org.sulo.Sulo.desktop")
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/org.sulo.Sulo.Simulated.desktop")
 configuration="$home/.config/sulo/sulo.configuration"
 log="$home/.local/state/sulo/sulo.log"
 
@@ -88,7 +88,7 @@ cmp -s "$configuration" "$prefix/share/sulo/default.configuration" || fail "the 
 [ "$(stat -c %U "$configuration")" = "$user" ] || fail "the configuration is not the user's"
 wait_for 30 window_geometry || fail "no window"
 stop_sulo
-[ ! -e "$prefix/bin/sulo.configuration" ] && [ ! -e "$prefix/bin/sulo.log" ] || fail "files beside the program"
+[ -z "$(find "$prefix/bin" -name "*.configuration" -o -name "*.log")" ] || fail "files beside the program"
 
 # The operator's edits: a save folder and a note of their own.
 pictures="$home/Pictures/booth"

@@ -78,6 +78,16 @@ for setting in iso=400 aperture=8 shutterspeed=1/60 whitebalance=Daylight; do
   g --set-config "$setting" > /dev/null || fail "--set-config $setting"
   [ "$(current "${setting%%=*}")" = "${setting#*=}" ] || fail "$setting reads back as '$(current "${setting%%=*}")'"
 done
+# The body itself holds them (its control channel answers with the property's value).
+ask() {
+  echo "$1" >&"${CAM[1]}"
+  local answer
+  read -r -t 10 -u "${CAM[0]}" answer || fail "no answer to '$1'"
+  [ "${answer#ok "$1" }" != "$answer" ] || fail "'$1' answered '$answer'"
+  echo "${answer#ok "$1" }"
+}
+[ "$(ask "value 0xD101")" = 56 ] || fail "the body's aperture is $(ask "value 0xD101"), not f/8 (0x38)"
+[ "$(ask "value 0xD103")" = 88 ] || fail "the body's ISO is $(ask "value 0xD103"), not 400 (0x58)"
 if g --set-config iso=123 > /dev/null 2>&1; then fail "an ISO the body does not have was taken"; fi
 [ "$(current iso)" = 400 ] || fail "a refused ISO changed it to '$(current iso)'"
 
@@ -99,6 +109,7 @@ g --set-config iso=100 --set-config viewfinder=1 --set-config "manualfocusdrive=
   fail "zoom and focus in live view"
 awk -v a="$(mean_of thumb_frame100.jpg)" -v b="$(mean_of thumb_zoomed.jpg)" 'BEGIN { exit !(b > a + 0.1) }' ||
   fail "the zoomed frame is not the face ($(mean_of thumb_frame100.jpg) to $(mean_of thumb_zoomed.jpg))"
+[ "$(ask zoom)" = "5 2000 1300" ] || fail "the body's zoom is '$(ask zoom)'"
 
 # A release the body answers busy brings nothing; the next one works, to the card.
 control "busy 1"

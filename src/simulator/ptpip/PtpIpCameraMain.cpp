@@ -18,6 +18,11 @@
 //   offline        closes the connection and stops listening (refused)
 //   online         listens on the same port again
 //   quit           stops the program
+// and questions about the body, answered "ok <line> <answer>":
+//   value CODE     a property's value as a number (CODE in hex, 0xD101)
+//   focus          the lens's steps from sharp
+//   zoom           the live view's zoom factor and the zoomed area's corner: "F X Y"
+//   frames         live-view frames served so far
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,11 +44,30 @@ namespace {
 std::mutex ControlLock;
 bool Closing = false;
 
-bool Control(PtpIp::TServer& server, const std::string& line) {
+// Carries out a control word; false when it is not understood. `answer`
+// takes what a question is answered with.
+bool Control(PtpIp::TServer& server, const std::string& line, std::string& answer) {
   std::istringstream words(line);
   std::string word;
   words >> word;
-  if (word == "busy") {
+  if (word == "value") {
+    std::string code;
+    if (!(words >> code)) return false;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(code.c_str(), &end, 16);
+    if (end == code.c_str() || *end || number > 0xFFFF) return false;
+    const auto property = server.Body().Property(static_cast<std::uint16_t>(number));
+    if (!property) return false;
+    answer = property->Kind == PtpIp::TKind::String ? property->Text : std::to_string(property->Value);
+    if (property->Kind == PtpIp::TKind::I32) answer = std::to_string(static_cast<std::int32_t>(property->Value));
+  } else if (word == "focus") {
+    answer = std::to_string(server.Body().Focus());
+  } else if (word == "zoom") {
+    const auto [x, y] = server.Body().ZoomPoint();
+    answer = std::to_string(server.Body().ZoomFactor()) + " " + std::to_string(x) + " " + std::to_string(y);
+  } else if (word == "frames") {
+    answer = std::to_string(server.Body().FramesServed());
+  } else if (word == "busy") {
     int count = -1;
     if (!(words >> count) || count < 0) return false;
     server.BusyReleases(count);
@@ -103,8 +127,9 @@ int main(int argc, char** argv) {
           if (line == "quit") break;
           std::lock_guard guard(ControlLock);
           if (Closing) return;
-          const bool done = Control(server, line);
-          std::cout << (done ? "ok " : "error ") << line << std::endl;
+          std::string answer;
+          const bool done = Control(server, line, answer);
+          std::cout << (done ? "ok " : "error ") << line << (answer.empty() ? "" : " " + answer) << std::endl;
         }
         ::kill(::getpid(), SIGTERM);
       }).detach();

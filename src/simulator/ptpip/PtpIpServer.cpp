@@ -299,12 +299,8 @@ void TServer::Converse(int command, int event) {
     if (!fds[0].revents) continue;
     if (ReadPacket(command, packet, PacketMs, PacketMs, stop) != TReadResult::Packet) break;
     if (packet.Type != OperationRequest) continue;  // a cancel or a stray packet: nothing to answer
-    TReader request(packet.Payload);
-    const std::uint32_t phase = request.U32();
-    TOperation op;
-    op.Code = request.U16();
-    op.Transaction = request.U32();
-    while (request.Left() >= 4 && op.Params.size() < 5) op.Params.push_back(request.U32());
+    std::uint32_t phase = 0;
+    const TOperation op = ParseOperationRequest(packet.Payload, phase);
     TBytes data;
     if (phase == DataOut) {
       // Start Data with the total length, then Data and End Data packets.

@@ -233,6 +233,16 @@ TReply TSession::ObjectData(std::uint32_t handle, std::uint64_t offset, std::uin
   return reply;
 }
 
+TOperation ParseOperationRequest(const TBytes& payload, std::uint32_t& phase) {
+  TReader request(payload);
+  phase = request.U32();
+  TOperation op;
+  op.Code = request.U16();
+  op.Transaction = request.U32();
+  while (request.Left() >= 4 && op.Params.size() < 5) op.Params.push_back(request.U32());
+  return op;
+}
+
 TReply TSession::Handle(const TOperation& op, const TBytes& data) {
   auto param = [&](std::size_t i) { return i < op.Params.size() ? op.Params[i] : 0u; };
   if (op.Code == Op::GetDeviceInfo) return WithData(DeviceInfo());

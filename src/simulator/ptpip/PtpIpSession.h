@@ -64,6 +64,11 @@ struct TReply {
   bool ObjectData = false;     // the data is (part of) a picture
 };
 
+// An Operation Request's payload: the data phase it announces, the operation
+// code, the transaction and up to five parameters (a short payload reads as
+// zeros).
+TOperation ParseOperationRequest(const TBytes& payload, std::uint32_t& phase);
+
 // The operations the body lists in its device information.
 std::vector<std::uint16_t> SupportedOperations();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "camera/CameraNotice.h"
 #include "logging/Log.h"
 #include "views/shooting/FrameSulo.h"
 #include "views/shooting/FrameSuloTexts.h"
@@ -52,6 +53,11 @@ void TFrameSulo::RetryCamera() {
                                .count();
   if (now - FLastCameraRetryMs < 1000) return;
   FLastCameraRetryMs = now;
+  // A camera library that knows why the camera stays out of reach (another
+  // program holds it, nothing answers on its port) says so in place of the
+  // plain notice.
+  const QString why = QString::fromStdString(CameraNotice());
+  if (!why.isEmpty() && (FNotice != TNotice::Camera || LabelNotice->Text() != why)) ShowNotice(why, TNotice::Camera);
   if (TCanon* camera = Camera()) camera->Open();
 }
 

@@ -1,6 +1,7 @@
 #include "views/start/FrameSaveLocation.h"
 
 #include "board/DeviceModule.h"
+#include "camera/CameraNotice.h"
 #include "configuration/Configuration.h"
 #include "logging/Log.h"
 #include "views/common/Dialogs.h"
@@ -92,6 +93,14 @@ TFrameSaveLocation::TFrameSaveLocation(QWidget* owner) : TFrame(owner, "TFrameSa
   ImageCameraError->Bitmap().LoadFromFile(":/images/error_camera.svg");
   ImageCameraError->hide();
 
+  LabelCameraNotice = new TLabel(this);
+  LabelCameraNotice->SetName("LabelCameraNotice");
+  LabelCameraNotice->SetBounds(192, 250, 640, 58);
+  LabelCameraNotice->SetFontColor(QColor(0xC0, 0x39, 0x2B));
+  LabelCameraNotice->SetFontSize(11);
+  LabelCameraNotice->SetWordWrap(true);
+  LabelCameraNotice->hide();
+
   ImageSuloError = new TImage(this);
   ImageSuloError->SetName("ImageSuloError");
   ImageSuloError->SetBounds(256, 312, 321, 51);
@@ -125,6 +134,12 @@ void TFrameSaveLocation::CameraIsConnect(bool IsConnect) {
   if (IsConnect) return;  // may run on the camera's worker thread: no control is touched
   FFailed = true;
   ImageCameraError->show();
+  const std::string notice = CameraNotice();
+  if (!notice.empty()) {
+    Trace("Camera notice : " + notice);
+    LabelCameraNotice->SetText(QString::fromStdString(notice));
+    LabelCameraNotice->show();
+  }
   UpdateStartButton();
 }
 

@@ -30,6 +30,8 @@ class TFrameSaveLocation : public TFrame, public IConnectionListener {
   TLabel* LabelSaveLocationFull;
   TTavImageButton* TavImageButtonSelect;
   TImage* ImageCameraError;
+  // Why the camera is missing, when its library could say (camera/CameraNotice.h).
+  TLabel* LabelCameraNotice;
   TImage* ImageSuloError;
 
   // IConnectionListener. CameraIsConnect(true) arrives on the camera's worker

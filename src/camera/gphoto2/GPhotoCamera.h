@@ -1,0 +1,89 @@
+// One camera reached through libgphoto2: finding it, its session, its
+// settings by widget name, live view, the shutter, its new files and their
+// download. Every member runs on the adapter's worker thread only
+// (GPhotoThreads.h); the results are libgphoto2's (GP_OK or a negative
+// GP_ERROR_* code), the last failure's text in LastError().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct _Camera;
+struct _GPContext;
+struct _CameraAbilitiesList;
+struct _GPPortInfoList;
+
+namespace GPhoto {
+
+struct TFoundCamera {
+  std::string Model;
+  std::string Port;
+};
+
+struct TNewFile {
+  std::string Folder;
+  std::string Name;
+  std::uint64_t Size = 0;
+};
+
+// A widget's value as text (a number as an integer's digits) and, for a
+// list, its choices in the camera's order.
+struct TWidgetValue {
+  std::string Value;
+  std::vector<std::string> Choices;
+};
+
+class TCameraSession {
+ public:
+  TCameraSession();
+  ~TCameraSession();
+  TCameraSession(const TCameraSession&) = delete;
+  TCameraSession& operator=(const TCameraSession&) = delete;
+
+  // The camera on `port` ("usb:002,004", "ptpip:192.168.1.20"; a PTP/IP
+  // address cannot be detected, only reached) or, for an empty port, the
+  // first one detected, opened at once: a camera that another program holds
+  // or that does not answer is found out here, not at the first shot.
+  // GP_ERROR_MODEL_NOT_FOUND when there is none.
+  int Find(const std::string& port, TFoundCamera& found);
+  // Opens `camera` unless it is the one open (another one open is closed).
+  int Open(const TFoundCamera& camera);
+  void Close();
+  bool IsOpen() const { return FCamera != nullptr; }
+
+  int Get(const char* widget, TWidgetValue& value);
+  // A list's choice or a text by its label; a number for a range, a toggle
+  // or a number typed as text.
+  int Set(const char* widget, const std::string& value);
+
+  // One live-view frame (a JPEG).
+  int Preview(std::vector<std::uint8_t>& frame);
+  // Releases the shutter; the picture is announced later by Poll.
+  int Trigger();
+  // The files the camera announced within `timeoutMs`; stops at the first
+  // failure, which it returns.
+  int Poll(int timeoutMs, std::vector<TNewFile>& files);
+  // Brings a file into memory, telling its progress in per cent.
+  int Download(const TNewFile& file, std::vector<std::uint8_t>& bytes, const std::function<void(int)>& progress);
+
+  const std::string& LastError() const { return FLastError; }
+
+ private:
+  int Fail(const char* call, int result);
+  int Lists();
+
+  _GPContext* FContext = nullptr;
+  _Camera* FCamera = nullptr;
+  TFoundCamera FOpen;
+  std::string FLastError;
+  const std::function<void(int)>* FProgress = nullptr;
+  float FProgressTarget = 0;
+};
+
+// Whether a result means the camera is out of reach (unplugged, switched
+// off, the network connection lost or silent).
+bool CameraGone(int result);
+
+}  // namespace GPhoto
