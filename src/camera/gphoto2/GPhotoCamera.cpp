@@ -5,7 +5,6 @@
 #include <gphoto2/gphoto2.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -277,7 +276,7 @@ int TCameraSession::Trigger() {
   return Fail("gp_camera_trigger_capture", gp_camera_trigger_capture(FCamera, FContext));
 }
 
-int TCameraSession::Poll(int timeoutMs, std::vector<TNewFile>& files) {
+int TCameraSession::Poll(int timeoutMs, bool fetch, std::vector<TNewFile>& files) {
   if (!FCamera) return GP_ERROR_BAD_PARAMETERS;
   for (;;) {
     CameraEventType type = GP_EVENT_UNKNOWN;
@@ -289,11 +288,23 @@ int TCameraSession::Poll(int timeoutMs, std::vector<TNewFile>& files) {
     }
     if (type == GP_EVENT_FILE_ADDED && data) {
       const auto* path = static_cast<const CameraFilePath*>(data);
-      TNewFile file{path->folder, path->name, 0};
-      CameraFileInfo info;
-      if (gp_camera_file_get_info(FCamera, path->folder, path->name, &info, FContext) == GP_OK &&
-          (info.file.fields & GP_FILE_INFO_SIZE))
-        file.Size = info.file.size;
+      TNewFile file{path->folder, path->name, nullptr};
+      if (fetch) {
+        // A picture for the computer is in the library's cache by now (it
+        // was brought over while the event was read): taken from there at
+        // once, before a later picture or the camera's end lets it go.
+        TFile got;
+        const int g =
+            gp_camera_file_get(FCamera, path->folder, path->name, GP_FILE_TYPE_NORMAL, got.F, FContext);
+        free(data);
+        if (g < GP_OK) return Fail("gp_camera_file_get", g);
+        const char* bytes = nullptr;
+        unsigned long size = 0;
+        gp_file_get_data_and_size(got.F, &bytes, &size);
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+        file.Bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
+        data = nullptr;
+      }
       files.push_back(std::move(file));
     }
     free(data);
@@ -301,38 +312,6 @@ int TCameraSession::Poll(int timeoutMs, std::vector<TNewFile>& files) {
     // What else came is drained without waiting again.
     timeoutMs = 0;
   }
-}
-
-int TCameraSession::Download(const TNewFile& newFile, std::vector<std::uint8_t>& bytes,
-                             const std::function<void(int)>& progress) {
-  if (!FCamera) return GP_ERROR_BAD_PARAMETERS;
-  // The library tells the progress of a USB transfer through the context;
-  // over PTP/IP it tells none, and the download reports its end only.
-  FProgress = &progress;
-  gp_context_set_progress_funcs(
-      FContext,
-      [](GPContext*, float target, const char*, void* self) -> unsigned {
-        static_cast<TCameraSession*>(self)->FProgressTarget = target;
-        return 1;
-      },
-      [](GPContext*, unsigned, float current, void* self) {
-        auto* session = static_cast<TCameraSession*>(self);
-        if (session->FProgress && *session->FProgress && session->FProgressTarget > 0)
-          (*session->FProgress)(static_cast<int>(std::min(99.0f, 100 * current / session->FProgressTarget)));
-      },
-      [](GPContext*, unsigned, void*) {}, this);
-  TFile file;
-  const int r =
-      gp_camera_file_get(FCamera, newFile.Folder.c_str(), newFile.Name.c_str(), GP_FILE_TYPE_NORMAL, file.F, FContext);
-  gp_context_set_progress_funcs(FContext, nullptr, nullptr, nullptr, nullptr);
-  FProgress = nullptr;
-  if (r < GP_OK) return Fail("gp_camera_file_get", r);
-  const char* data = nullptr;
-  unsigned long size = 0;
-  gp_file_get_data_and_size(file.F, &data, &size);
-  bytes.assign(reinterpret_cast<const std::uint8_t*>(data), reinterpret_cast<const std::uint8_t*>(data) + size);
-  if (progress) progress(100);
-  return GP_OK;
 }
 
 }  // namespace GPhoto

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,13 @@ struct TFoundCamera {
   std::string Port;
 };
 
+// A file the camera announced, brought into memory as it was announced:
+// libgphoto2 keeps only the last two pictures it brought over, and none once
+// the camera is closed.
 struct TNewFile {
   std::string Folder;
-  std::string Name;
-  std::uint64_t Size = 0;
+  std::string Name;  // the library's
+  std::shared_ptr<const std::vector<std::uint8_t>> Bytes;
 };
 
 // A widget's value as text (a number as an integer's digits) and, for a
@@ -62,11 +66,10 @@ class TCameraSession {
   int Preview(std::vector<std::uint8_t>& frame);
   // Releases the shutter; the picture is announced later by Poll.
   int Trigger();
-  // The files the camera announced within `timeoutMs`; stops at the first
-  // failure, which it returns.
-  int Poll(int timeoutMs, std::vector<TNewFile>& files);
-  // Brings a file into memory, telling its progress in per cent.
-  int Download(const TNewFile& file, std::vector<std::uint8_t>& bytes, const std::function<void(int)>& progress);
+  // The files the camera announced within `timeoutMs`, each brought into
+  // memory at once when `fetch` (else announced without its bytes); stops at
+  // the first failure, which it returns.
+  int Poll(int timeoutMs, bool fetch, std::vector<TNewFile>& files);
 
   const std::string& LastError() const { return FLastError; }
 
@@ -78,8 +81,6 @@ class TCameraSession {
   _Camera* FCamera = nullptr;
   TFoundCamera FOpen;
   std::string FLastError;
-  const std::function<void(int)>* FProgress = nullptr;
-  float FProgressTarget = 0;
 };
 
 // Whether a result means the camera is out of reach (unplugged, switched

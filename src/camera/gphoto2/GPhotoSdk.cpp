@@ -15,6 +15,7 @@
 #include <locale.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,15 +46,15 @@ struct TObject {
   int RefCount = 1;
   std::vector<TFoundCamera> Cameras;  // camera list
   TFoundCamera Camera;                // camera
-  // Camera or directory item: the camera went out of reach since it was
-  // taken. As with the maker's library, nothing but the release is honoured
-  // on it then; the camera is reached again through a new camera list.
+  // Camera: it went out of reach since it was taken. As with the maker's
+  // library, nothing but the release is honoured on it then; the camera is
+  // reached again through a new camera list.
   bool ShutDown = false;
   TBytes Data;  // stream
   EdsProgressCallback Progress = nullptr;
   EdsVoid* ProgressContext = nullptr;
   std::uintptr_t Stream = 0;  // live-view image: the stream it fills
-  TNewFile File;              // directory item
+  TNewFile File;              // directory item, with its bytes
 };
 
 // How long the worker waits between calls before it asks the camera for its
@@ -147,8 +148,9 @@ void PrepareWorkerThread(TAdapter& a) {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
-// The camera went out of reach: its session ends, its references and the
-// files it announced are dead, and the caller's state handler hears of it.
+// The camera went out of reach: its session ends, its reference is dead,
+// and the caller's state handler hears of it. The files it announced were
+// brought over with their announcement and can still be downloaded.
 void CameraGoneNow(TAdapter& a) {
   Trace("gphoto2: the camera is gone");
   a.Session->Close();
@@ -158,8 +160,6 @@ void CameraGoneNow(TAdapter& a) {
   {
     std::lock_guard guard(a.Lock);
     if (auto it = a.Objects.find(a.SessionCamera); it != a.Objects.end()) it->second.ShutDown = true;
-    for (auto& [id, object] : a.Objects)
-      if (object.Kind == TKind::DirItem) object.ShutDown = true;
     handler = a.StateHandler;
     context = a.StateContext;
   }
@@ -208,11 +208,12 @@ void Idle(TAdapter& a) {
   if (!awaiting && now - a.LastPoll < PollInterval) return;
   a.LastPoll = now;
   std::vector<TNewFile> files;
-  const int r = a.Session->Poll(awaiting ? 50 : 10, files);
+  // Pictures the card keeps are the camera's: only those for the computer
+  // are brought over and announced.
+  const bool forHost = a.SaveTo & kEdsSaveTo_Host;
+  const int r = a.Session->Poll(awaiting ? 50 : 10, forHost, files);
   for (const TNewFile& file : files) {
-    // Pictures the card keeps are the camera's: only those for the
-    // computer are asked to be brought over.
-    if (!(a.SaveTo & kEdsSaveTo_Host)) continue;
+    if (!forHost || !file.Bytes) continue;
     a.AwaitUntil = {};
     Announce(a, file);
   }
@@ -662,7 +663,7 @@ EdsError EDSAPI EdsGetDirectoryItemInfo(EdsDirectoryItemRef inDirItemRef, EdsDir
   if (!item) return EDS_ERR_INVALID_HANDLE;
   if (!outDirItemInfo) return EDS_ERR_INVALID_POINTER;
   std::memset(outDirItemInfo, 0, sizeof *outDirItemInfo);
-  outDirItemInfo->size = item->File.Size;
+  outDirItemInfo->size = item->File.Bytes ? item->File.Bytes->size() : 0;
   std::snprintf(outDirItemInfo->szFileName, EDS_MAX_NAME, "%s", item->File.Name.c_str());
   return EDS_ERR_OK;
 }
@@ -692,9 +693,12 @@ EdsError EDSAPI EdsSetProgressCallback(EdsBaseRef inRef, EdsProgressCallback inP
   return EDS_ERR_OK;
 }
 
+// The picture was brought into memory with its announcement: it is handed
+// over from there, even when the camera has gone since, its progress told
+// as it is copied.
 EdsError EDSAPI EdsDownload(EdsDirectoryItemRef inDirItemRef, EdsUInt64 inReadSize, EdsStreamRef outStream) {
   TAdapter& a = A();
-  TNewFile file;
+  std::shared_ptr<const TBytes> bytes;
   EdsProgressCallback progress;
   EdsVoid* context;
   {
@@ -703,26 +707,36 @@ EdsError EDSAPI EdsDownload(EdsDirectoryItemRef inDirItemRef, EdsUInt64 inReadSi
     TObject* item = Find(a, inDirItemRef, TKind::DirItem);
     TObject* stream = Find(a, outStream, TKind::Stream);
     if (!item || !stream) return EDS_ERR_INVALID_HANDLE;
-    if (item->ShutDown) return EDS_ERR_DEVICE_NOT_FOUND;
-    if (item->File.Size && inReadSize > item->File.Size) return EDS_ERR_INVALID_LENGTH;
-    file = item->File;
+    bytes = item->File.Bytes;
+    if (!bytes) return EDS_ERR_DEVICE_NOT_FOUND;
+    if (inReadSize > bytes->size()) return EDS_ERR_INVALID_LENGTH;
     progress = stream->Progress;
     context = stream->ProgressContext;
   }
-  TBytes bytes;
-  EdsError err = EDS_ERR_DEVICE_NOT_FOUND;
-  a.Worker.Run([&] {
-    if (!a.Session || !a.Session->IsOpen()) return;
-    err = Result(a, a.Session->Download(file, bytes, [&](int percent) {
+  constexpr std::size_t Step = 1 << 20;
+  const std::size_t size = inReadSize ? static_cast<std::size_t>(inReadSize) : bytes->size();
+  TBytes copy;
+  copy.reserve(size);
+  int told = -1;
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min(Step, size - done);
+    copy.insert(copy.end(), bytes->begin() + done, bytes->begin() + done + n);
+    done += n;
+    const int percent = static_cast<int>(done * 100 / size);
+    if (progress && percent != told) {
       EdsBool cancel = 0;
-      if (progress) progress(static_cast<EdsUInt32>(percent), context, &cancel);
-    }));
-  });
-  if (err != EDS_ERR_OK) return err;
+      progress(static_cast<EdsUInt32>(percent), context, &cancel);
+      told = percent;
+    }
+  }
+  if (progress && told != 100) {
+    EdsBool cancel = 0;
+    progress(100, context, &cancel);
+  }
   std::lock_guard guard(a.Lock);
   TObject* stream = Find(a, outStream, TKind::Stream);
   if (!stream) return EDS_ERR_INVALID_HANDLE;
-  stream->Data = std::move(bytes);
+  stream->Data = std::move(copy);
   return EDS_ERR_OK;
 }
 
