@@ -16,11 +16,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +91,10 @@ struct TAdapter {
   EdsPoint ZoomPosition{0, 0};
   TClock::time_point AwaitUntil{};
   TClock::time_point LastPoll{};
+  // The shots taken in this process (never reset: a reconnected camera's
+  // names do not repeat), and the kinds of file the last one brought.
+  unsigned Shot = 0;
+  std::set<std::string> ShotFiles;
 };
 
 // Never destroyed: callers may outlive static destruction.
@@ -182,7 +188,28 @@ EdsError Result(TAdapter& a, int result) {
   }
 }
 
-void Announce(TAdapter& a, const TNewFile& file) {
+// A directory item's name: "IMG_0001.CR2", "IMG_0001.JPG". libgphoto2
+// names a shot's files from a counter of files (capt0000.cr2,
+// capt0001.jpg) that starts again with each session; the booth pairs a RAW
+// file with its JPEG by the name's stem, so both files of one shot take the
+// shot's number. A second file of a kind already brought for the shot is a
+// shot of its own (the body's own shutter button).
+std::string ShotName(TAdapter& a, const std::string& libraryName) {
+  const auto dot = libraryName.rfind('.');
+  std::string extension = dot == std::string::npos ? "JPG" : libraryName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (a.Shot == 0 || !a.ShotFiles.insert(extension).second) {
+    ++a.Shot;
+    a.ShotFiles = {extension};
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "IMG_%04u.%s", a.Shot, extension.c_str());
+  return name;
+}
+
+void Announce(TAdapter& a, TNewFile file) {
+  const std::string library = file.Folder + "/" + file.Name;
+  file.Name = ShotName(a, file.Name);
   EdsObjectEventHandler handler;
   EdsVoid* context;
   EdsBaseRef item;
@@ -196,7 +223,7 @@ void Announce(TAdapter& a, const TNewFile& file) {
     object.File = file;
     item = NewObject(a, std::move(object));
   }
-  Trace("gphoto2: new file " + file.Folder + "/" + file.Name);
+  Trace("gphoto2: new file " + library + " as " + file.Name);
   a.Events.Post([handler, item, context] { handler(kEdsObjectEvent_DirItemRequestTransfer, item, context); });
 }
 
@@ -635,6 +662,10 @@ EdsError EDSAPI EdsSendCommand(EdsCameraRef inCameraRef, EdsCameraCommand inComm
     if (inCommand == kEdsCameraCommand_TakePicture) {
       if (inParam != 0) return EDS_ERR_INVALID_PARAMETER;
       const EdsError err = Result(a, a.Session->Trigger());
+      if (err == EDS_ERR_OK) {
+        ++a.Shot;
+        a.ShotFiles.clear();
+      }
       if (err == EDS_ERR_OK && (a.SaveTo & kEdsSaveTo_Host)) a.AwaitUntil = TClock::now() + PictureWait;
       return err;
     }
