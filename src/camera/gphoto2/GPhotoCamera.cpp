@@ -2,6 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <gphoto2/gphoto2.h>
 #include <unistd.h>
 
@@ -14,11 +17,6 @@
 namespace GPhoto {
 namespace {
 
-// libgphoto2 has no PTP/IP discovery: a body on the network is driven as the
-// driver's generic PTP/IP camera, which asks the body what it is.
-constexpr const char* NetworkModel = "PTP/IP Camera";
-
-bool IsNetworkPort(const std::string& port) { return port.rfind("ptpip:", 0) == 0; }
 
 struct TWidget {
   CameraWidget* W = nullptr;
@@ -113,10 +111,50 @@ int TCameraSession::Lists() {
   return GP_OK;
 }
 
+bool NetworkCameraAnswers(const std::string& port, int timeoutMs) {
+  if (!IsNetworkPort(port)) return false;
+  // "ptpip:HOST" or "ptpip:HOST:PORT"; the PTP/IP port by default.
+  std::string host = port.substr(6), service = "15740";
+  if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+    service = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* addresses = nullptr;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0) return false;
+  bool answers = false;
+  for (addrinfo* ai = addresses; ai && !answers; ai = ai->ai_next) {
+    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
+      answers = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t length = sizeof error;
+      answers = poll(&p, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error == 0;
+    }
+    close(fd);
+  }
+  freeaddrinfo(addresses);
+  return answers;
+}
+
 int TCameraSession::Find(const std::string& port, TFoundCamera& found) {
   if (IsNetworkPort(port)) {
     found = {NetworkModel, port};
-    return Open(found);
+    if (FCamera && FOpen.Port == port) return GP_OK;
+    if (NetworkCameraAnswers(port, NetworkProbeMs)) return GP_OK;
+    FLastError = "nothing answers on " + port;
+    Trace("gphoto2: " + FLastError);
+    return GP_ERROR_MODEL_NOT_FOUND;
+  }
+  if (FCamera && (port.empty() || FOpen.Port == port)) {
+    found = FOpen;
+    return GP_OK;
   }
   CameraList* list = nullptr;
   gp_list_new(&list);
@@ -143,9 +181,8 @@ int TCameraSession::Find(const std::string& port, TFoundCamera& found) {
   if (r < GP_OK) {
     FLastError = port.empty() ? "no camera detected" : "no camera detected on " + port;
     Trace("gphoto2: " + FLastError);
-    return r;
   }
-  return Open(found);
+  return r;
 }
 
 int TCameraSession::Open(const TFoundCamera& camera) {

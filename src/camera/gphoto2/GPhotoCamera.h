@@ -47,10 +47,11 @@ class TCameraSession {
   TCameraSession& operator=(const TCameraSession&) = delete;
 
   // The camera on `port` ("usb:002,004", "ptpip:192.168.1.20"; a PTP/IP
-  // address cannot be detected, only reached) or, for an empty port, the
-  // first one detected, opened at once: a camera that another program holds
-  // or that does not answer is found out here, not at the first shot.
-  // GP_ERROR_MODEL_NOT_FOUND when there is none.
+  // address cannot be detected, only reached: something must accept a
+  // connection there within NetworkProbeMs) or, for an empty port, the
+  // first one detected; the camera open is found as it is. Cheap: the
+  // camera is not opened (Open says whether another program holds it or it
+  // does not answer). GP_ERROR_MODEL_NOT_FOUND when there is none.
   int Find(const std::string& port, TFoundCamera& found);
   // Opens `camera` unless it is the one open (another one open is closed).
   int Open(const TFoundCamera& camera);
@@ -82,6 +83,19 @@ class TCameraSession {
   TFoundCamera FOpen;
   std::string FLastError;
 };
+
+// libgphoto2 has no PTP/IP discovery: a body on the network is driven as the
+// driver's generic PTP/IP camera, which asks the body what it is.
+constexpr const char* NetworkModel = "PTP/IP Camera";
+
+inline bool IsNetworkPort(const std::string& port) { return port.rfind("ptpip:", 0) == 0; }
+
+// How long a network camera's port is given to accept a connection.
+constexpr int NetworkProbeMs = 300;
+
+// Whether something accepts a connection on a "ptpip:" port within
+// `timeoutMs`; any thread.
+bool NetworkCameraAnswers(const std::string& port, int timeoutMs);
 
 // Whether a result means the camera is out of reach (unplugged, switched
 // off, the network connection lost or silent).

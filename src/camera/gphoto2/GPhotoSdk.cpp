@@ -413,18 +413,21 @@ EdsError EDSAPI EdsGetCameraList(EdsCameraListRef* outCameraListRef) {
   const std::string port = TConfiguration::FInstance ? TConfiguration::FInstance->General().CameraPort : "";
   TObject list;
   list.Kind = TKind::CameraList;
-  a.Worker.Run([&] {
-    // A camera in session is the one found; it is not opened a second time.
-    TFoundCamera found;
-    const int r = a.Session->Find(port, found);
-    if (r >= GP_OK) {
-      list.Cameras.push_back(found);
-      SetCameraNotice("");
-      return;
-    }
-    const std::string where = found.Port.empty() ? port : found.Port;
-    SetCameraNotice(r == GP_ERROR_IO_USB_CLAIM ? ClaimedNotice(where) : NotFoundNotice(port));
-  });
+  // Cheap, as it is asked from the UI thread: the camera is only detected
+  // (or, on the network, something accepts a connection on its port); the
+  // session's opening finds out whether it is held or answers.
+  if (IsNetworkPort(port)) {
+    if (NetworkCameraAnswers(port, NetworkProbeMs))
+      list.Cameras.push_back({NetworkModel, port});
+    else
+      SetCameraNotice(NotFoundNotice(port));
+  } else {
+    const bool ran = a.Worker.Run([&] {
+      TFoundCamera found;
+      if (a.Session->Find(port, found) >= GP_OK) list.Cameras.push_back(found);
+    });
+    if (ran && list.Cameras.empty()) SetCameraNotice(NotFoundNotice(port));
+  }
   std::lock_guard guard(a.Lock);
   *outCameraListRef = NewObject(a, std::move(list));
   return EDS_ERR_OK;
@@ -526,11 +529,14 @@ EdsError EDSAPI EdsOpenSession(EdsCameraRef inCameraRef) {
   a.Worker.Run([&] {
     const int r = a.Session->Open(wanted);
     if (r < GP_OK) {
-      if (r == GP_ERROR_IO_USB_CLAIM) SetCameraNotice(ClaimedNotice(wanted.Port));
+      const std::string port =
+          TConfiguration::FInstance ? TConfiguration::FInstance->General().CameraPort : std::string();
+      SetCameraNotice(r == GP_ERROR_IO_USB_CLAIM ? ClaimedNotice(wanted.Port) : NotFoundNotice(port));
       // Not reached: a camera that never opened is not "gone".
       err = r == GP_ERROR_CAMERA_BUSY ? EDS_ERR_DEVICE_BUSY : EDS_ERR_DEVICE_NOT_FOUND;
       return;
     }
+    SetCameraNotice("");
     if (a.SessionCamera != Id(inCameraRef)) {
       // A new session: the body shows its live view on its own screen and
       // keeps its pictures on its card until told otherwise.

@@ -291,6 +291,37 @@ TEST_F(GPhotoController, TheLibrarysDisconnectTakesNoDescriptorOfTheProgram) {
   signal(SIGPIPE, previous);
 }
 
+// The shooting view asks for a camera that has gone every 2 s, and the
+// camera list is taken on the UI thread: a network body that accepts a
+// connection and never answers must not hold the UI up while it is asked.
+TEST_F(GPhotoController, ASilentBodyAskedForAgainDoesNotHoldUpTheUiThread) {
+  using namespace std::chrono;
+  InitializeAndOpen();
+  FBody->Control("silent");
+  ASSERT_TRUE(WaitFor([&] { return FListener.Shutdowns == 1; }, 30000));
+  auto longest = milliseconds(0);
+  const auto end = steady_clock::now() + seconds(7);
+  auto nextTry = steady_clock::now();
+  while (steady_clock::now() < end) {
+    if (steady_clock::now() >= nextTry) {
+      Canon().Open();
+      nextTry = steady_clock::now() + seconds(2);
+    }
+    const auto start = steady_clock::now();
+    FDispatcher.WaitAndProcess(5);
+    longest = std::max(longest, duration_cast<milliseconds>(steady_clock::now() - start));
+  }
+  EXPECT_LT(longest.count(), 300);
+  EXPECT_EQ(FListener.Opens, 1);
+
+  FBody->Control("answer");
+  ASSERT_TRUE(WaitFor([&] {
+    if (Canon().QueueCount() == 0 && FListener.Opens < 2) Canon().Open();
+    return FListener.Opens >= 2;
+  }, 60000));
+  EXPECT_TRUE(CameraNotice().empty());
+}
+
 TEST_F(GPhotoController, NoCameraOnThePortIsToldPlainly) {
   FBody->Control("offline");
   Canon().Initialize();
