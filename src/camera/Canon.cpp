@@ -343,6 +343,16 @@ bool TCanon::CommandOpenSession() {
     }
   }
   EdsError err = EdsOpenSession(FCamera);
+  if (err == EDS_ERR_DEVICE_NOT_FOUND) {
+    // Listed but not reached (a library that opens the camera only here:
+    // held by another program, not answering). As a camera gone: the start
+    // screen says so, the shooting view keeps asking, and the next Open
+    // takes the camera afresh.
+    Check(err);
+    FCameraShutDown = true;
+    PostToUi([] { Notify<IConnectionListener>(&IConnectionListener::CameraIsConnect, false); });
+    return true;
+  }
   if (!IsLegacy()) {
     bool locked = false;
     if (err == EDS_ERR_OK) {
