@@ -59,15 +59,19 @@ TBytes Contents(Exiv2::Image& image) {
 }
 
 // `image` made to fit `width` x `height`, its shape kept, each pixel the
-// mean of the pixels it covers. Done here rather than by QImage::scaled,
-// whose smooth scaling of a large picture runs on Qt's thread pool: this
-// runs on the preparer's thread, and only there.
+// mean of the pixels it covers (every fourth row and column of them: a
+// thumbnail of an 18 MP picture averages some hundred each). Done here
+// rather than by QImage::scaled, whose smooth scaling of a large picture runs
+// on Qt's thread pool: this runs on the preparer's thread, and only there.
 QImage BoxScaled(const QImage& image, int width, int height) {
+  constexpr int Step = 4;
   const QImage source = image.convertToFormat(QImage::Format_RGB32);
   const double scale = std::min(double(width) / source.width(), double(height) / source.height());
   const int w = std::clamp(int(source.width() * scale + 0.5), 1, width);
   const int h = std::clamp(int(source.height() * scale + 0.5), 1, height);
   QImage out(w, h, QImage::Format_RGB888);
+  std::vector<int> column(static_cast<std::size_t>(source.width()));
+  for (int x = 0; x < source.width(); ++x) column[std::size_t(x)] = int(std::int64_t(x) * w / source.width());
   std::vector<std::uint64_t> sum(std::size_t(w) * 3);
   std::vector<std::uint32_t> count(static_cast<std::size_t>(w));
   int y0 = 0;
@@ -75,20 +79,21 @@ QImage BoxScaled(const QImage& image, int width, int height) {
     const int y1 = std::max(y0 + 1, int(std::int64_t(ty + 1) * source.height() / h));
     std::fill(sum.begin(), sum.end(), 0);
     std::fill(count.begin(), count.end(), 0);
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; y < y1; y += Step) {
       const QRgb* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-      for (int x = 0; x < source.width(); ++x) {
-        const int tx = int(std::int64_t(x) * w / source.width());
-        sum[std::size_t(tx) * 3] += qRed(row[x]);
-        sum[std::size_t(tx) * 3 + 1] += qGreen(row[x]);
-        sum[std::size_t(tx) * 3 + 2] += qBlue(row[x]);
-        ++count[std::size_t(tx)];
+      for (int x = 0; x < source.width(); x += Step) {
+        const std::size_t tx = std::size_t(column[std::size_t(x)]);
+        sum[tx * 3] += qRed(row[x]);
+        sum[tx * 3 + 1] += qGreen(row[x]);
+        sum[tx * 3 + 2] += qBlue(row[x]);
+        ++count[tx];
       }
     }
     uchar* line = out.scanLine(ty);
-    for (int tx = 0; tx < w; ++tx)
-      for (int c = 0; c < 3; ++c)
-        line[tx * 3 + c] = uchar(sum[std::size_t(tx) * 3 + std::size_t(c)] / std::max<std::uint32_t>(count[std::size_t(tx)], 1));
+    for (int tx = 0; tx < w; ++tx) {
+      const std::uint32_t n = std::max<std::uint32_t>(count[std::size_t(tx)], 1);
+      for (int c = 0; c < 3; ++c) line[tx * 3 + c] = uchar(sum[std::size_t(tx) * 3 + std::size_t(c)] / n);
+    }
     y0 = y1;
   }
   return out;
