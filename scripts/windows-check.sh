@@ -14,8 +14,9 @@
 # The program on the camera maker's SDK, 64-bit and 32-bit, is built against
 # the import library made from src/camera/EDSDK.def, with the simulated camera
 # as a stand-in EDSDK.dll (and its companion EdsImage.dll), and run under Wine
-# by scripts/windows-sdk-run.sh: live view, a shot saved, a setting reaching
-# the camera, a clean exit. The 64-bit one is also packed into an installer
+# by scripts/windows-sdk-run.sh: live view, a shot saved (its EXIF and the
+# booth's XMP record read back here with exiftool), a setting reaching the
+# camera, a clean exit. The 64-bit one is also packed into an installer
 # with the stand-in's DLLs, installed, started, started again with each DLL
 # taken away, with the 32-bit EDSDK.dll and with a DLL lacking the SDK's calls
 # in its place (the operator is told which file is to blame and why) and
@@ -83,6 +84,13 @@ elapsed() { echo "$(($(date +%s) - started))s"; }
 windows_kit() {
   "$root/scripts/windows-qt.sh" "$@"
 }
+# Exports what a configure step needs to find KIT's libraries: the folders
+# searched like the compiler's own, and pkg-config's files (libjpeg-turbo's,
+# exiv2's and expat's). For a subshell: the Linux tools must not see them.
+use_kit() {
+  export SULO_WINDOWS_PREFIXES="$1/qt;$1/jpeg;$1/exiv2"
+  export PKG_CONFIG_LIBDIR="$1/jpeg/lib/pkgconfig:$1/exiv2/lib/pkgconfig"
+}
 
 # The compiler cache, where the machine has one: CI's fresh clone then reuses
 # what an earlier check on this machine compiled.
@@ -95,7 +103,10 @@ echo "== Linux tools"
 mkdir -p "$host" "$win64" "$win32"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DSULO_BUILD_UI=OFF -DSULO_BUILD_BENCH=OFF > "$host/configure.log"
 cmake --build "$host" -j "$jobs" --target sulo_sim_boards sulo_sim_pictures sulo_render_artwork
+# Written afresh: the build without a JPEG library takes in every picture of
+# the folder, so none of an older simulator may be left in it.
 pictures=$host/sim-pictures
+rm -rf "$pictures"
 "$host/src/simulator/camera/sulo_sim_pictures" "$pictures"
 artwork=$host/artwork
 "$host/src/artwork/sulo_render_artwork" "$artwork" resources/*.qrc 2> /dev/null
@@ -124,10 +135,7 @@ windows_build() {
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
   (
-    if [ -n "$kit" ]; then
-      export SULO_WINDOWS_PREFIXES="$kit/qt;$kit/jpeg;$kit/exiv2"
-      export PKG_CONFIG_LIBDIR="$kit/jpeg/lib/pkgconfig:$kit/exiv2/lib/pkgconfig"
-    fi
+    if [ -n "$kit" ]; then use_kit "$kit"; fi
     mkdir -p "$dir"
     cmake -S . -B "$dir" "${args[@]}" > "$dir/configure.log"
     cmake --build "$dir" -j "$jobs" "${targets[@]}"
@@ -565,7 +573,7 @@ maker_lib_link() {
   local status=0
   rm -f "$win64edsdk/src/camera/sulo_edsdk_link_check.exe"
   (
-    export SULO_WINDOWS_PREFIXES="$kit64/qt;$kit64/jpeg" PKG_CONFIG_LIBDIR="$kit64/jpeg/lib/pkgconfig"
+    use_kit "$kit64"
     cmake -S . -B "$win64edsdk" -DSULO_EDSDK_DIR="$maker_lib" > "$win64edsdk/maker-lib.log" 2>&1 &&
       cmake --build "$win64edsdk" -j "$jobs" --target sulo_edsdk_link_check sulo >> "$win64edsdk/maker-lib.log" 2>&1
   ) || status=1
@@ -577,7 +585,7 @@ maker_lib_link() {
   grep -q 'DLL Name: KERNEL32.dll' <<< "$program_imports" && ! grep -qi 'DLL Name: EDSDK.dll' <<< "$program_imports" ||
     status=1
   (
-    export SULO_WINDOWS_PREFIXES="$kit64/qt;$kit64/jpeg" PKG_CONFIG_LIBDIR="$kit64/jpeg/lib/pkgconfig"
+    use_kit "$kit64"
     cmake -S . -B "$win64edsdk" -DSULO_EDSDK_DIR= > /dev/null 2>&1 &&
       cmake --build "$win64edsdk" -j "$jobs" --target sulo_edsdk_link_check sulo > /dev/null 2>&1
   ) || status=1

@@ -20,9 +20,14 @@
 #   for the 32-bit program) and the DLLs beside sulo.exe, driven with xdotool on
 #   a virtual display: the window shows, START brings the live view (frames
 #   downloaded through EDSDK.dll), a Sulo shot is saved as one 3456 x 5184 JPEG
-#   named yyyyMMddhhmmss.jpg in C:\사진\SDK, a camera setting changed in the
+#   named yyyyMMddhhmmss.jpg in C:\사진\환자, a camera setting changed in the
 #   settings window reaches the camera and its Save writes it, and closing the
-#   window ends the program with exit code 0.
+#   window ends the program with exit code 0;
+# - the saved picture's metadata, as exiftool reads it on this side: the
+#   simulated body's EXIF made true of the upright picture (Make, Model,
+#   Orientation 1, the turned width and height, a 160 x 120 thumbnail in IFD1)
+#   and the booth's XMP record (Mode Sulo, this build's version, the save
+#   folder's own name in Korean).
 # What reached the camera is read from the stand-in's journal
 # (SULO_STANDIN_JOURNAL, see src/simulator/camera/EdsdkStandin.cpp).
 #
@@ -145,7 +150,9 @@ wine_prefix "$loader" "$build/wine"
 board_on_com3 "$loader" "$host" "$build/sdk-run-board.txt" "$build/sdk-run-boards.txt"
 journal=$build/sdk-run-journal.txt
 rm -f "$journal"
-booth_folder "$loader" 'C:\사진\SDK'
+save_folder='C:\사진\환자'
+folder_name=환자
+booth_folder "$loader" "$save_folder"
 cp "$program" "$standin/EDSDK.dll" "$standin/EdsImage.dll" "$booth/"
 SULO_STANDIN_JOURNAL=$("$loader" winepath -w "$journal" 2> /dev/null)
 export SULO_STANDIN_JOURNAL
@@ -207,8 +214,55 @@ if wait_for 60 picture_arrived; then
   click 670 500 1
   wait_for 20 saved_picture || true
 fi
-check "a Sulo shot is saved: one 3456 x 5184 yyyyMMddhhmmss.jpg in C:\\사진\\SDK" saved_picture
-echo "    C:\\사진\\SDK holds: $(ls "$pictures" 2> /dev/null | tr '\n' ' ')"
+check "a Sulo shot is saved: one 3456 x 5184 yyyyMMddhhmmss.jpg in $save_folder" saved_picture
+echo "    $save_folder holds: $(ls "$pictures" 2> /dev/null | tr '\n' ' ')"
+
+# The saved picture read back on this side by exiftool, as another system's
+# reader sees what the Windows program wrote with exiv2: tags as stored (-n),
+# and the booth's XMP record as written (no conversion of its values).
+saved_file=$(find "$pictures" -maxdepth 1 -name '*.jpg' 2> /dev/null | sort | head -n 1)
+exif_stored=$build/sdk-run-exif-stored.json
+exif_written=$build/sdk-run-exif-written.json
+thumbnail=$build/sdk-run-thumbnail.jpg
+rm -f "$exif_stored" "$exif_written" "$thumbnail"
+if [ -n "$saved_file" ]; then
+  exiftool -json -G1 -a -n "$saved_file" > "$exif_stored" 2> /dev/null
+  exiftool -json -G1 -a -api XMPAutoConv=0 "$saved_file" > "$exif_written" 2> /dev/null
+  exiftool -b -ThumbnailImage "$saved_file" > "$thumbnail" 2> /dev/null
+fi
+# TAG's value in exiftool's JSON of FILE as exiftool wrote it (numbers as
+# their digits); empty when the tag or the file is missing.
+tag_value() {  # file, tag
+  python3 - "$1" "$2" 2> /dev/null << 'EOF'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as file:
+    value = json.load(file, parse_int=str, parse_float=str)[0].get(sys.argv[2])
+text = "" if value is None else "True" if value is True else "False" if value is False else str(value)
+sys.stdout.buffer.write(text.encode("utf-8"))
+EOF
+}
+tag_is() { [ "$(tag_value "$1" "$2")" = "$3" ]; }  # file, tag, value
+thumbnail_in_ifd1() {
+  [ -n "$(tag_value "$exif_stored" IFD1:ThumbnailImage)" ] &&
+    [ "$(identify -format '%m %w x %h' "$thumbnail" 2> /dev/null)" = "JPEG 160 x 120" ]
+}
+version=$(sed -n 's/^project(Sulo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+check "saved picture (exiftool): IFD0:Make Sulo" tag_is "$exif_stored" IFD0:Make Sulo
+check "saved picture (exiftool): IFD0:Model Sulo simulated camera" tag_is "$exif_stored" IFD0:Model "Sulo simulated camera"
+check "saved picture (exiftool): IFD0:Orientation 1" tag_is "$exif_stored" IFD0:Orientation 1
+check "saved picture (exiftool): ExifIFD:ExifImageWidth 3456" tag_is "$exif_stored" ExifIFD:ExifImageWidth 3456
+check "saved picture (exiftool): ExifIFD:ExifImageHeight 5184" tag_is "$exif_stored" ExifIFD:ExifImageHeight 5184
+check "saved picture (exiftool): a 160 x 120 JPEG thumbnail in IFD1" thumbnail_in_ifd1
+check "saved picture (exiftool): XMP-sulo:Mode Sulo" tag_is "$exif_written" XMP-sulo:Mode Sulo
+check "saved picture (exiftool): XMP-sulo:Version $version" tag_is "$exif_written" XMP-sulo:Version "$version"
+check "saved picture (exiftool): XMP-sulo:Folder $folder_name, the save folder's own name" \
+  tag_is "$exif_written" XMP-sulo:Folder "$folder_name"
+echo "    read: Make '$(tag_value "$exif_stored" IFD0:Make)', Model '$(tag_value "$exif_stored" IFD0:Model)'," \
+  "Orientation '$(tag_value "$exif_stored" IFD0:Orientation)'," \
+  "$(tag_value "$exif_stored" ExifIFD:ExifImageWidth) x $(tag_value "$exif_stored" ExifIFD:ExifImageHeight)," \
+  "thumbnail '$(identify -format '%m %w x %h' "$thumbnail" 2> /dev/null)'," \
+  "XMP-sulo Mode '$(tag_value "$exif_written" XMP-sulo:Mode)' Version '$(tag_value "$exif_written" XMP-sulo:Version)'" \
+  "Folder '$(tag_value "$exif_written" XMP-sulo:Folder)'"
 sleep 3
 
 # The settings button, the access code, the settings window: ISO one step up
