@@ -10,6 +10,8 @@ if command -v ccache > /dev/null 2>&1; then
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug "$@"
 cmake --build "$build" -j "$(nproc)"
+# install-deps.sh installs the gphoto2 command: its check must run, not skip.
+export SULO_REQUIRE_GPHOTO2_CHECK=1
 # Widget tests need a display: use Xvfb's when none is there.
 if [ -z "${DISPLAY:-}" ] && [ -z "${SULO_NO_XVFB:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

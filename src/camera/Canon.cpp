@@ -3,6 +3,8 @@
 // Live view is in CanonLiveView.cpp, the shutter and download in CanonCapture.cpp.
 #include "camera/Canon.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -204,6 +206,9 @@ void TCanon::WorkerLoop() {
   TLog::SetThreadName("camera");
   std::optional<TComApartment> com;  // this thread's, released when the loop ends
   com.emplace();
+  // Passes start every PassInterval: a command's own time (a live-view frame's
+  // download) is not added to the wait, so frames keep the pass rate.
+  auto passStart = std::chrono::steady_clock::now();
   for (;;) {
     // Once Finalize has begun, the pass that finds the queue empty is the
     // last, and it closes the queue in the same step: a push from another
@@ -226,7 +231,10 @@ void TCanon::WorkerLoop() {
           PushFromWorker(std::move(command));
       }
     }
-    std::this_thread::sleep_for(PassInterval);
+    // A pass that ran long is followed at once by the next, not by a burst
+    // catching up.
+    passStart = std::max(passStart + PassInterval, std::chrono::steady_clock::now());
+    std::this_thread::sleep_until(passStart);
   }
   com.reset();
   FWorkerRunning = false;
@@ -335,6 +343,16 @@ bool TCanon::CommandOpenSession() {
     }
   }
   EdsError err = EdsOpenSession(FCamera);
+  if (err == EDS_ERR_DEVICE_NOT_FOUND) {
+    // Listed but not reached (a library that opens the camera only here:
+    // held by another program, not answering). As a camera gone: the start
+    // screen says so, the shooting view keeps asking, and the next Open
+    // takes the camera afresh.
+    Check(err);
+    FCameraShutDown = true;
+    PostToUi([] { Notify<IConnectionListener>(&IConnectionListener::CameraIsConnect, false); });
+    return true;
+  }
   if (!IsLegacy()) {
     bool locked = false;
     if (err == EDS_ERR_OK) {

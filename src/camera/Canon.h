@@ -29,7 +29,8 @@
 // returns (TakeBytes moves the bytes out instead of copying them).
 //
 // Camera work that takes time runs as queued commands on one worker thread,
-// one per 50 ms pass. Nothing here throws; every SDK failure is logged as
+// one per 50 ms pass (passes start every 50 ms, however long a command took).
+// Nothing here throws; every SDK failure is logged as
 // "XXXXXXXX NAME".
 #pragma once
 

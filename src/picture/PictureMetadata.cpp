@@ -5,6 +5,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <exiv2/exiv2.hpp>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,47 @@ TBytes Contents(Exiv2::Image& image) {
   return TBytes(buffer.pData_, buffer.pData_ + buffer.size_);
 }
 
+// `image` made to fit `width` x `height`, its shape kept, each pixel the
+// mean of the pixels it covers (every fourth row and column of them: a
+// thumbnail of an 18 MP picture averages some hundred each). Done here
+// rather than by QImage::scaled, whose smooth scaling of a large picture runs
+// on Qt's thread pool: this runs on the preparer's thread, and only there.
+QImage BoxScaled(const QImage& image, int width, int height) {
+  constexpr int Step = 4;
+  const QImage source = image.convertToFormat(QImage::Format_RGB32);
+  const double scale = std::min(double(width) / source.width(), double(height) / source.height());
+  const int w = std::clamp(int(source.width() * scale + 0.5), 1, width);
+  const int h = std::clamp(int(source.height() * scale + 0.5), 1, height);
+  QImage out(w, h, QImage::Format_RGB888);
+  std::vector<int> column(static_cast<std::size_t>(source.width()));
+  for (int x = 0; x < source.width(); ++x) column[std::size_t(x)] = int(std::int64_t(x) * w / source.width());
+  std::vector<std::uint64_t> sum(std::size_t(w) * 3);
+  std::vector<std::uint32_t> count(static_cast<std::size_t>(w));
+  int y0 = 0;
+  for (int ty = 0; ty < h; ++ty) {
+    const int y1 = std::max(y0 + 1, int(std::int64_t(ty + 1) * source.height() / h));
+    std::fill(sum.begin(), sum.end(), 0);
+    std::fill(count.begin(), count.end(), 0);
+    for (int y = y0; y < y1; y += Step) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+      for (int x = 0; x < source.width(); x += Step) {
+        const std::size_t tx = std::size_t(column[std::size_t(x)]);
+        sum[tx * 3] += qRed(row[x]);
+        sum[tx * 3 + 1] += qGreen(row[x]);
+        sum[tx * 3 + 2] += qBlue(row[x]);
+        ++count[tx];
+      }
+    }
+    uchar* line = out.scanLine(ty);
+    for (int tx = 0; tx < w; ++tx) {
+      const std::uint32_t n = std::max<std::uint32_t>(count[std::size_t(tx)], 1);
+      for (int c = 0; c < 3; ++c) line[tx * 3 + c] = uchar(sum[std::size_t(tx) * 3 + std::size_t(c)] / n);
+    }
+    y0 = y1;
+  }
+  return out;
+}
+
 // The picture as saved, 160 x 120 as EXIF thumbnails are, the upright picture
 // in the middle with black beside it; empty when it cannot be made.
 TBytes Thumbnail(const QImage& upright) {
@@ -64,8 +106,7 @@ TBytes Thumbnail(const QImage& upright) {
   constexpr int Width = 160, Height = 120;
   QImage thumb(Width, Height, QImage::Format_RGB888);
   thumb.fill(Qt::black);
-  const QImage small = upright.scaled(Width, Height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_RGB888);
+  const QImage small = BoxScaled(upright, Width, Height);
   for (int y = 0; y < small.height(); ++y) {
     const int top = (Height - small.height()) / 2, left = (Width - small.width()) / 2;
     std::copy_n(small.constScanLine(y), small.width() * 3, thumb.scanLine(top + y) + left * 3);
@@ -197,6 +238,45 @@ std::vector<std::pair<std::string, std::string>> TPictureMetadata::ReadRecord(co
     record.clear();
   }
   return record;
+}
+
+std::optional<TShotSummary> TPictureMetadata::ReadSummary(const std::vector<std::uint8_t>& file) {
+  SetUpExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Open(file);
+    const Exiv2::XmpData& xmp = image->xmpData();
+    const auto text = [&](const char* name) {
+      const auto it = xmp.findKey(Exiv2::XmpKey("Xmp." + std::string(SuloXmpPrefix) + "." + name));
+      return it == xmp.end() ? std::string() : it->toString();
+    };
+    TShotSummary summary;
+    summary.Mode = text("Mode");
+    if (summary.Mode.empty()) return std::nullopt;  // every record names its mode
+    summary.Shutter = text("Shutter");
+    summary.Diaphragm = text("Diaphragm");
+    summary.ISO = text("ISO");
+    summary.WhiteBalance = text("WhiteBalance");
+    // The camera's white balance code 9: set by the colour temperature.
+    if (text("WhiteBalanceCode") == "9") summary.ColorTemperature = text("WhiteBalanceRevision");
+    summary.Lighting = text("Lighting");
+    summary.LightingBrightness = text("LightingBrightness");
+    summary.LightsOff = text("LightingCode") == "0";
+
+    // EXIF writes "YYYY:MM:DD HH:MM:SS"; a value of another shape is left out.
+    const Exiv2::ExifData& exif = image->exifData();
+    const auto taken = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+    if (taken != exif.end()) {
+      std::string t = taken->toString();
+      if (t.size() == 19 && t[4] == ':' && t[7] == ':' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+        t[4] = t[7] = '-';
+        summary.Taken = t;
+      }
+    }
+    return summary;
+  } catch (const std::exception&) {
+    // Exiv2's errors, and anything it meets in a damaged file.
+    return std::nullopt;
+  }
 }
 
 void RecordShot(TSavedPicture& saved, const std::vector<std::uint8_t>& camera, const QImage& upright,

@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,22 @@ struct TShotRecord {
   bool RepeatRun = false;
   std::string RawFile;                    // the RAW file's name beside it; empty when none
   std::string Version;                    // the program's
+};
+
+// What a viewer tells of a saved picture: a few fields of the booth's record
+// (their labels) and the camera's time of the shot. A field the file lacks is
+// empty.
+struct TShotSummary {
+  std::string Mode;
+  std::string Taken;             // "YYYY-MM-DD HH:MM:SS", the camera's local time of the shot
+  std::string Shutter;           // Tv
+  std::string Diaphragm;         // Av
+  std::string ISO;
+  std::string WhiteBalance;
+  std::string ColorTemperature;  // Kelvin, when the white balance is set by a colour temperature
+  std::string Lighting;          // the lights' kind
+  std::string LightingBrightness;
+  bool LightsOff = false;        // the record says no light was on
 };
 
 // The namespace of the booth's record.
@@ -66,6 +83,12 @@ class TPictureMetadata {
   // The booth's record read back from a file: property name to value, for
   // the viewers and the tests. Empty when the file has none or is no JPEG.
   static std::vector<std::pair<std::string, std::string>> ReadRecord(const std::vector<std::uint8_t>& file);
+
+  // The fields a viewer shows of the booth's record, and the time of the shot
+  // from the camera's EXIF; nothing when the file holds no record of the
+  // booth's (an older picture, one saved by another program, no JPEG) or its
+  // metadata cannot be read. Reads the metadata only (a few milliseconds).
+  static std::optional<TShotSummary> ReadSummary(const std::vector<std::uint8_t>& file);
 };
 
 // Writes `record` into `saved`'s file (see TPictureMetadata::Write). A

@@ -107,6 +107,7 @@ std::shared_ptr<const TViewerPicture> TViewerPicture::Open(const QString& fileNa
                                        &width, &height, &subsampling, &colorspace) != 0)
       Refuse(fileName, QStringLiteral("the picture is damaged or incomplete."));
     CheckPixels(fileName, width, height);
+    picture->FRecord = TPictureMetadata::ReadSummary(picture->FJpeg);
     if (colorspace != TJCS_CMYK && colorspace != TJCS_YCCK) {
       int count = 0;
       const tjscalingfactor* factors = tjGetScalingFactors(&count);

@@ -6,6 +6,9 @@
 // (1/8, 1/4, ... 7/8 of the size, each cheaper than the full decode); other
 // formats Qt reads (PNG, TIFF, BMP, ...) are decoded whole and reduced.
 //
+// A JPEG file's record of the shot (see PictureMetadata.h) is read with its
+// header, from the bytes already in memory.
+//
 // Limits: a picture of more than MaxPixels pixels, or whose header claims it,
 // is refused before anything is decoded, as is a file the codec cannot read
 // to its end. The refusal is an EPictureLoad with a text for the operator.
@@ -16,8 +19,11 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "picture/PictureMetadata.h"
 
 class EPictureLoad : public std::runtime_error {
  public:
@@ -41,6 +47,8 @@ class TViewerPicture {
   // The file's own pixel size.
   QSize Size() const { return FLevels.back(); }
   bool IsJpeg() const { return !FJpeg.empty(); }
+  // The booth's record of the shot; nothing for a picture without one.
+  const std::optional<TShotSummary>& Record() const { return FRecord; }
 
   int LevelCount() const { return static_cast<int>(FLevels.size()); }
   QSize LevelSize(int level) const { return FLevels[static_cast<std::size_t>(level)]; }
@@ -64,4 +72,5 @@ class TViewerPicture {
   std::vector<QSize> FLevels;
   // The codec's scale of each JPEG level, as numerator / denominator.
   std::vector<std::pair<int, int>> FJpegScales;
+  std::optional<TShotSummary> FRecord;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/PictureComposer.h"
+#include "picture/PictureMetadata.h"
 #include "picture/SavedPicture.h"
 
 namespace {
@@ -67,6 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QImage savedShown;
   if (!again.Compose(saved.Jpeg.data(), saved.Jpeg.size(), TPictureMarks{}, false, savedShown)) std::abort();
   if (savedShown.width() != shown.height() || savedShown.height() != shown.width()) std::abort();
+  // Its record, with the camera's metadata read from the same bytes (a body's
+  // maker note and thumbnail are where metadata readers have gone wrong):
+  // written or not, the file stays a picture, and reads back.
+  TSavedPicture recorded = saved;
+  TShotRecord record;
+  record.Mode = "Sulo";
+  record.Settings = {{"Shutter", 0x70, "125"}};
+  record.Folder = "폴더";
+  record.Version = "0";
+  RecordShot(recorded, std::vector<std::uint8_t>(data, data + size), shown, record);
+  if (recorded.Recorded != !saved.Jpeg.empty()) std::abort();
+  if (recorded.Recorded && TPictureMetadata::ReadRecord(recorded.Jpeg).empty()) std::abort();
+  (void)TPictureMetadata::ReadRecord(std::vector<std::uint8_t>(data, data + size));
   if (flags & 4) composer.ReleaseBuffers();
   return 0;
 }

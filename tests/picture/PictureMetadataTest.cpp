@@ -158,7 +158,7 @@ TEST(PictureMetadata, TheCamerasExifIsTurnedAndTheRecordWritten) {
     const QByteArray thumbBytes = ExifTool::Binary(path, "ThumbnailImage");
     const QImage thumb = PictureTest::Decode(TBytes(thumbBytes.begin(), thumbBytes.end()));
     ASSERT_EQ(thumb.size(), QSize(160, 120));
-    const QImage expected = upright.scaled(80, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage expected = upright.scaled(80, 120, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     EXPECT_LT(Difference(thumb.copy(40, 0, 80, 120), expected), 12.0);
   }
 }

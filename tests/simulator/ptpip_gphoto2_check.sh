@@ -8,12 +8,17 @@
 #   ptpip_gphoto2_check.sh PATH/TO/sulo_ptpip_camera
 #
 # Exits 77 (skipped) when the gphoto2 command or ImageMagick's identify is
-# missing; scripts/install-deps.sh installs both.
+# missing; scripts/install-deps.sh installs both, and with
+# SULO_REQUIRE_GPHOTO2_CHECK=1 (./test.sh) their absence is a failure.
 set -euo pipefail
 
 camera=${1:?usage: $0 PATH/TO/sulo_ptpip_camera}
 for tool in gphoto2 identify; do
   if ! command -v "$tool" > /dev/null 2>&1; then
+    if [ "${SULO_REQUIRE_GPHOTO2_CHECK:-}" = 1 ]; then
+      echo "FAILED: the $tool command is missing (scripts/install-deps.sh installs it)"
+      exit 1
+    fi
     echo "SKIPPED: the $tool command is missing (scripts/install-deps.sh installs it)"
     exit 77
   fi

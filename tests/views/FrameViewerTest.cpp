@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "RecordedPicture.h"
 #include "ViewerFixture.h"
 #include "configuration/Configuration.h"
 #include "ViewerTestUtil.h"
@@ -347,6 +348,80 @@ TEST_F(PaneTest, WheelStaysInThePaneWhileThePointerIsInIt) {
   EXPECT_TRUE(Recorder.WheelDisable.back());
   QTest::mouseMove(window, QPoint(380, 300));  // between A and B
   ASSERT_TRUE(WaitFor([&] { return !Recorder.WheelDisable.back(); }));
+}
+
+TShotRecord SuloRecord() {
+  TShotRecord r;
+  r.Mode = "Sulo";
+  r.Settings = {{"Shutter", 0x70, "1/125"}, {"Diaphragm", 0x38, "8"},         {"ISO", 0x48, "100"},
+                {"WhiteBalance", 1, "Daylight"}, {"WhiteBalanceRevision", 5200, "5200"},
+                {"Lighting", 1, "White"},        {"LightingBrightness", 7, "7"}};
+  return r;
+}
+
+TShotRecord UvRecord() {
+  TShotRecord r;
+  r.Mode = "UV";
+  r.Settings = {{"Shutter", 0x60, "1/30"}, {"Diaphragm", 0x30, "5.6"},        {"ISO", 0x50, "200"},
+                {"WhiteBalance", 9, "Color temperature"}, {"WhiteBalanceRevision", 4300, "4300"},
+                {"Lighting", 0, "None"},       {"LightingBrightness", 0, "0"}};
+  return r;
+}
+
+// The pointer on a pane shows its picture's record, in the operator's words;
+// a picture without one shows nothing. Each picture opened into the same pane
+// brings its own.
+TEST_F(PaneTest, ThePointerOnAPaneShowsItsPicturesRecord) {
+  const struct {
+    const char* What;
+    std::optional<TShotRecord> Record;
+    bool CameraExif;
+    const char* Shown;
+  } rows[] = {
+      {"Sulo under white light", SuloRecord(), true,
+       "모드  Sulo\n촬영 일시  2026-03-14 10:22:05\nTv 1/125  ·  Av 8  ·  ISO 100\n화이트 밸런스  Daylight\n"
+       "조명  White  ·  밝기 7"},
+      {"UV, lights off, by colour temperature, no camera EXIF", UvRecord(), false,
+       "모드  UV\nTv 1/30  ·  Av 5.6  ·  ISO 200\n화이트 밸런스  Color temperature 4300 K\n조명  None"},
+      {"the camera's own file", std::nullopt, true, ""},
+      {"a JPEG without metadata", std::nullopt, false, ""},
+  };
+  QWindow* window = Host->windowHandle();
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    const QString file = QString::fromStdString(File(("record" + std::to_string(n++) + ".jpg").c_str()));
+    ASSERT_TRUE(WriteRecordedPicture(file, row.Record, row.CameraExif));
+    A->OpenPicture(file);
+    EXPECT_EQ(A->RecordText(), QString::fromUtf8(row.Shown));
+    QTest::mouseMove(window, WindowPoint(A->ImageViewer, QPointF(100, 100)));
+    ASSERT_TRUE(WaitFor([&] { return !Recorder.WheelDisable.empty() && Recorder.WheelDisable.back(); }));
+    EXPECT_EQ(A->IsRecordShown(), *row.Shown != 0);
+    EXPECT_FALSE(B->IsRecordShown());
+    QTest::mouseMove(window, QPoint(380, 300));  // between A and B
+    ASSERT_TRUE(WaitFor([&] { return !Recorder.WheelDisable.back(); }));
+    EXPECT_FALSE(A->IsRecordShown());
+  }
+}
+
+// The record's box lets the pointer through to the picture beneath, and
+// steps aside while the picture is dragged.
+TEST_F(PaneTest, TheRecordLetsThePointerThroughAndStepsAsideForADrag) {
+  const QString file = QString::fromStdString(File("sulo.jpg"));
+  ASSERT_TRUE(WriteRecordedPicture(file, SuloRecord(), true));
+  A->OpenPicture(file);
+  QWindow* window = Host->windowHandle();
+  const QPoint onBox = WindowPoint(A->RectangleRecord, QPointF(A->RectangleRecord->Width() / 2, 10));
+  QTest::mouseMove(window, onBox);
+  ASSERT_TRUE(WaitFor([&] { return A->IsRecordShown(); }));
+  WheelAt(Host.get(), onBox, 120);
+  EXPECT_FLOAT_EQ(A->ImageExpansionScale(), 1.5f);
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onBox);
+  EXPECT_TRUE(A->IsImageMoving());
+  EXPECT_FALSE(A->IsRecordShown());
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onBox);
+  EXPECT_FALSE(A->IsImageMoving());
+  EXPECT_TRUE(A->IsRecordShown());
 }
 
 }  // namespace

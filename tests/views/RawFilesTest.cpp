@@ -50,13 +50,18 @@ TEST_F(RawFiles, RawAndJpegAreSavedUnderOneName) {
   for (bool jpegFirst : {false, true}) {
     SCOPED_TRACE(jpegFirst ? "JPEG first" : "RAW first");
     SimCamera::SetJpegBeforeRaw(jpegFirst);
-    const std::size_t files = Saved().size(), asked = FPopup.Count("OpenSavePopup");
+    const std::vector<std::filesystem::path> before = Saved();
+    const std::size_t files = before.size(), asked = FPopup.Count("OpenSavePopup");
     view->Shoot();
     ASSERT_TRUE(Pump([&] { return FPopup.Count("OpenSavePopup") == int(asked) + 1; }));
     Save();
     ASSERT_TRUE(Pump([&] { return Saved().size() == files + 2 && FPopup.Count("SaveSuccess") > 0; }));
-    const std::vector<std::filesystem::path> all = Saved();
-    std::vector<std::filesystem::path> added(all.begin() + long(files), all.end());
+    // The files this shot added (a second shot in the same second is "X-2",
+    // which sorts before "X").
+    std::vector<std::filesystem::path> added;
+    for (const auto& path : Saved())
+      if (std::find(before.begin(), before.end(), path) == before.end()) added.push_back(path);
+    ASSERT_EQ(added.size(), 2u);
     std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return a.extension() < b.extension(); });
     ASSERT_EQ(added[0].extension(), ".CR2");
     ASSERT_EQ(added[1].extension(), ".jpg");

@@ -62,7 +62,7 @@ TEST_F(ShotRecord, EachModesPictureSaysHowItWasShot) {
     const QDateTime shot = QDateTime::currentDateTime();
     const QImage saved = ShootAndSave();
     ASSERT_EQ(saved.size(), QSize(864, 1296));
-    const std::filesystem::path path = Saved().back();
+    const std::filesystem::path path = FLastSaved;
     const TTakePictureConfiguration& cfg = Mode(mode);
 
     std::map<std::string, std::string> record = RecordOf(path);
@@ -142,12 +142,12 @@ TEST_F(ShotRecord, ASettingsChangeAndTheMirrorReachTheRecord) {
   FSettings->close();
   Pump([] { return true; });
   ASSERT_FALSE(ShootAndSave().isNull());
-  std::map<std::string, std::string> record = RecordOf(Saved().back());
+  std::map<std::string, std::string> record = RecordOf(FLastSaved);
   EXPECT_EQ(record["ShutterCode"], "128");
   EXPECT_EQ(record["Shutter"], "500");
   EXPECT_EQ(record["Mirror"], "False");
   if (ExifTool::Available()) {
-    const std::optional<QJsonObject> tags = ExifTool::Read(QString::fromStdString(Saved().back().string()), true);
+    const std::optional<QJsonObject> tags = ExifTool::Read(QString::fromStdString(FLastSaved.string()), true);
     ASSERT_TRUE(tags);
     EXPECT_DOUBLE_EQ((*tags)["ExifIFD:ExposureTime"].toDouble(), 1.0 / 500);
   }
@@ -155,7 +155,7 @@ TEST_F(ShotRecord, ASettingsChangeAndTheMirrorReachTheRecord) {
   Press(View()->TavImageButtonFlip);
   ASSERT_TRUE(View()->FFlipHorizontal);
   ASSERT_FALSE(ShootAndSave().isNull());
-  EXPECT_EQ(RecordOf(Saved().back())["Mirror"], "True");
+  EXPECT_EQ(RecordOf(FLastSaved)["Mirror"], "True");
 }
 
 // A repeat run's pictures say that a run saved them.

@@ -77,15 +77,27 @@ class ShotScreens : public ShootingView {
   // Shoots with the shoot button, saves with the popup's Save, and answers the
   // saved file decoded; a null picture if that went wrong.
   QImage ShootAndSave() {
-    const std::size_t files = Saved().size();
+    const std::vector<std::filesystem::path> before = Saved();
+    const std::size_t files = before.size();
     Press(View()->TavImageButtonShoot);
     if (!Pump([&] { return !FMenu->LayoutSavePopup->isHidden() && !FMenu->TavImageButtonSave->isHidden(); }))
       return {};
     Press(FMenu->TavImageButtonSave);
     if (!Pump([&] { return Saved().size() == files + 1; }, 5000)) return {};
     Pump([&] { return View()->FShotState == TFrameSulo::TShotState::Idle && FMenu->LayoutSavePopup->isHidden(); });
-    return DecodeJpegFile(QString::fromStdString(Saved().back().string()));
+    FLastSaved = Added(before);
+    return DecodeJpegFile(QString::fromStdString(FLastSaved.string()));
   }
+
+  // The file saved since `before` (names sort "X-2.jpg" before "X.jpg", so
+  // the last name is not always the newest file).
+  std::filesystem::path Added(const std::vector<std::filesystem::path>& before) {
+    for (const auto& path : Saved())
+      if (std::find(before.begin(), before.end(), path) == before.end()) return path;
+    return {};
+  }
+
+  std::filesystem::path FLastSaved;  // by ShootAndSave
 
   TFrameTabMenu* FMenu = nullptr;
   TSettingForm* FSettings = nullptr;

@@ -5,13 +5,17 @@
 //
 // The pictures are portrait windows on the simulated camera's scene.
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QThread>
 #include <cstdio>
 
 #include "notification/NotificationCenter.h"
+#include "picture/PictureMetadata.h"
+#include "simulator/camera/SimExif.h"
 #include "simulator/camera/SimScene.h"
 #include "views/viewer/FrameViewerOne.h"
 #include "views/viewer/FrameViewerThree.h"
@@ -34,6 +38,40 @@ QString ScenePicture(const QString& folder, int index, double x0, double defocus
   const QString file = folder + QString("/scene-%1.jpg").arg(index);
   image.save(file, "JPEG", 92);
   return file;
+}
+
+// The picture saved as the booth saves it: the camera's EXIF and the booth's
+// record of the shot (the mode's lights and exposure differing by row).
+void Record(const QString& file, int index) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = in.readAll();
+  in.close();
+  const std::vector<std::uint8_t> jpeg(bytes.begin(), bytes.end());
+  SimCamera::TShotExif shot;
+  shot.Width = 1152;
+  shot.Height = 1728;
+  shot.Time = QDateTime(QDate(2026, 3, 14), QTime(10, 20 + index, 5 + 7 * index)).toSecsSinceEpoch();
+  TShotRecord record;
+  const bool uv = index >= 3;
+  record.Mode = uv ? "UV" : "Sulo";
+  record.Settings = {{"Shutter", 0x70, uv ? "30" : "125"},
+                     {"Diaphragm", 0x38, "8"},
+                     {"ISO", 0x48, uv ? "400" : "100"},
+                     {"WhiteBalance", 1, "Daylight"},
+                     {"Lighting", uv ? 2 : 4, uv ? "UV" : "White + Warm White"},
+                     {"LightingBrightness", 7, "7"}};
+  const std::vector<std::uint8_t> saved =
+      TPictureMetadata::Write(jpeg, SimCamera::WithExif(jpeg, shot), QImage(), record);
+  QFile out(file);
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    out.write(reinterpret_cast<const char*>(saved.data()), static_cast<qint64>(saved.size()));
+}
+
+// The pointer comes to rest on a pane's picture.
+void Hover(TFrameViewer* pane) {
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QApplication::sendEvent(pane->ImageViewer, &enter);
 }
 
 void Settle(const std::function<bool()>& done = [] { return true; }) {
@@ -118,6 +156,18 @@ int main(int argc, char** argv) {
     Notify<IViewerListener>(&IViewerListener::SetImageScale, 1, 2.5f);
     Drag(three.FrameViewer[1][1], QPointF(101, 151), QPointF(60, 120));
     ok &= Save(&three, folder + "/viewer-three.png");
+  }
+  {
+    // Pictures saved with the booth's record; the pointer rests on one.
+    for (int i = 0; i < 6; ++i) Record(files[i], i);
+    TFrameViewerThree three(nullptr);
+    three.resize(1086, 644);
+    three.show();
+    Settle();
+    for (int c = 0; c < 3; ++c) three.FrameViewer[0][c]->OpenPicture(files[c]);
+    for (int c = 0; c < 3; ++c) three.FrameViewer[1][c]->OpenPicture(files[3 + c]);
+    Hover(three.FrameViewer[1][1]);
+    ok &= Save(&three, folder + "/viewer-three-record.png");
   }
   TNotificationCenter::FInstance = nullptr;
   return ok ? 0 : 1;

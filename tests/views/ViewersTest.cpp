@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "RecordedPicture.h"
 #include "ViewerFixture.h"
 #include "ViewerTestUtil.h"
 #include "WidgetTestUtil.h"
@@ -125,6 +126,46 @@ TEST_F(ViewersTest, OneUpWheelZoomsInAPaneAndScrollsElsewhere) {
   WheelAt(viewer, gap, -120);
   EXPECT_EQ(box->ViewportPositionY(), TVertScrollBox::WheelStep);
   EXPECT_FLOAT_EQ(viewer->FrameViewer[0][0]->ImageExpansionScale(), 1.5f);
+}
+
+// In the three-up viewer each pane shows the record of its own picture when
+// the pointer is on it, and only that pane; an empty pane and a picture
+// without a record show none.
+TEST_F(ViewersTest, ThreeUpShowsTheRecordOfThePictureUnderThePointer) {
+  TFrameViewerThree* viewer = Make<TFrameViewerThree>();
+  const char* shutters[2][3] = {{"1/60", "1/125", nullptr}, {"1/100", "1/160", ""}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      if (!shutters[r][c]) continue;  // left empty
+      std::optional<TShotRecord> record;
+      if (*shutters[r][c]) {
+        record.emplace();
+        record->Mode = r == 0 ? "Sulo" : "Portrait";
+        record->Settings = {{"Shutter", 0, shutters[r][c]}};
+      }
+      const QString file = QString::fromStdString(File(("p" + std::to_string(r) + std::to_string(c) + ".jpg").c_str()));
+      ASSERT_TRUE(WriteRecordedPicture(file, record, true));
+      viewer->FrameViewer[r][c]->OpenPicture(file);
+    }
+  QWindow* window = viewer->windowHandle();
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      SCOPED_TRACE(testing::Message() << "pane " << r << c);
+      TFrameViewer* hovered = viewer->FrameViewer[r][c];
+      QTest::mouseMove(window, WindowPoint(hovered->ImageViewer, QPointF(100, 150)));
+      const bool shows = shutters[r][c] && *shutters[r][c];
+      // Only the pane under the pointer, once the one before has been left.
+      EXPECT_TRUE(WaitFor([&] {
+        for (TFrameViewer* pane : Panes(viewer))
+          if (pane->IsRecordShown() != (pane == hovered && shows)) return false;
+        return true;
+      }));
+      if (shows)
+        EXPECT_EQ(hovered->RecordText(), QString::fromUtf8("모드  %1\n촬영 일시  2026-03-14 10:22:05\nTv %2")
+                                             .arg(r == 0 ? "Sulo" : "Portrait", shutters[r][c]));
+      else
+        EXPECT_EQ(hovered->RecordText(), QString());
+    }
 }
 
 // Each viewer starts with empty panes at zoom 1 and hidden lines, whatever

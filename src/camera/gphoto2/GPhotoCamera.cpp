@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <gphoto2/gphoto2.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +17,6 @@
 namespace GPhoto {
 namespace {
 
-// libgphoto2 has no PTP/IP discovery: a body on the network is driven as the
-// driver's generic PTP/IP camera, which asks the body what it is.
-constexpr const char* NetworkModel = "PTP/IP Camera";
-
-bool IsNetworkPort(const std::string& port) { return port.rfind("ptpip:", 0) == 0; }
 
 struct TWidget {
   CameraWidget* W = nullptr;
@@ -114,10 +111,50 @@ int TCameraSession::Lists() {
   return GP_OK;
 }
 
+bool NetworkCameraAnswers(const std::string& port, int timeoutMs) {
+  if (!IsNetworkPort(port)) return false;
+  // "ptpip:HOST" or "ptpip:HOST:PORT"; the PTP/IP port by default.
+  std::string host = port.substr(6), service = "15740";
+  if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+    service = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* addresses = nullptr;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0) return false;
+  bool answers = false;
+  for (addrinfo* ai = addresses; ai && !answers; ai = ai->ai_next) {
+    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
+      answers = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t length = sizeof error;
+      answers = poll(&p, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error == 0;
+    }
+    close(fd);
+  }
+  freeaddrinfo(addresses);
+  return answers;
+}
+
 int TCameraSession::Find(const std::string& port, TFoundCamera& found) {
   if (IsNetworkPort(port)) {
     found = {NetworkModel, port};
-    return Open(found);
+    if (FCamera && FOpen.Port == port) return GP_OK;
+    if (NetworkCameraAnswers(port, NetworkProbeMs)) return GP_OK;
+    FLastError = "nothing answers on " + port;
+    Trace("gphoto2: " + FLastError);
+    return GP_ERROR_MODEL_NOT_FOUND;
+  }
+  if (FCamera && (port.empty() || FOpen.Port == port)) {
+    found = FOpen;
+    return GP_OK;
   }
   CameraList* list = nullptr;
   gp_list_new(&list);
@@ -144,9 +181,8 @@ int TCameraSession::Find(const std::string& port, TFoundCamera& found) {
   if (r < GP_OK) {
     FLastError = port.empty() ? "no camera detected" : "no camera detected on " + port;
     Trace("gphoto2: " + FLastError);
-    return r;
   }
-  return Open(found);
+  return r;
 }
 
 int TCameraSession::Open(const TFoundCamera& camera) {
@@ -277,7 +313,7 @@ int TCameraSession::Trigger() {
   return Fail("gp_camera_trigger_capture", gp_camera_trigger_capture(FCamera, FContext));
 }
 
-int TCameraSession::Poll(int timeoutMs, std::vector<TNewFile>& files) {
+int TCameraSession::Poll(int timeoutMs, bool fetch, std::vector<TNewFile>& files) {
   if (!FCamera) return GP_ERROR_BAD_PARAMETERS;
   for (;;) {
     CameraEventType type = GP_EVENT_UNKNOWN;
@@ -289,11 +325,23 @@ int TCameraSession::Poll(int timeoutMs, std::vector<TNewFile>& files) {
     }
     if (type == GP_EVENT_FILE_ADDED && data) {
       const auto* path = static_cast<const CameraFilePath*>(data);
-      TNewFile file{path->folder, path->name, 0};
-      CameraFileInfo info;
-      if (gp_camera_file_get_info(FCamera, path->folder, path->name, &info, FContext) == GP_OK &&
-          (info.file.fields & GP_FILE_INFO_SIZE))
-        file.Size = info.file.size;
+      TNewFile file{path->folder, path->name, nullptr};
+      if (fetch) {
+        // A picture for the computer is in the library's cache by now (it
+        // was brought over while the event was read): taken from there at
+        // once, before a later picture or the camera's end lets it go.
+        TFile got;
+        const int g =
+            gp_camera_file_get(FCamera, path->folder, path->name, GP_FILE_TYPE_NORMAL, got.F, FContext);
+        free(data);
+        if (g < GP_OK) return Fail("gp_camera_file_get", g);
+        const char* bytes = nullptr;
+        unsigned long size = 0;
+        gp_file_get_data_and_size(got.F, &bytes, &size);
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+        file.Bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
+        data = nullptr;
+      }
       files.push_back(std::move(file));
     }
     free(data);
@@ -301,38 +349,6 @@ int TCameraSession::Poll(int timeoutMs, std::vector<TNewFile>& files) {
     // What else came is drained without waiting again.
     timeoutMs = 0;
   }
-}
-
-int TCameraSession::Download(const TNewFile& newFile, std::vector<std::uint8_t>& bytes,
-                             const std::function<void(int)>& progress) {
-  if (!FCamera) return GP_ERROR_BAD_PARAMETERS;
-  // The library tells the progress of a USB transfer through the context;
-  // over PTP/IP it tells none, and the download reports its end only.
-  FProgress = &progress;
-  gp_context_set_progress_funcs(
-      FContext,
-      [](GPContext*, float target, const char*, void* self) -> unsigned {
-        static_cast<TCameraSession*>(self)->FProgressTarget = target;
-        return 1;
-      },
-      [](GPContext*, unsigned, float current, void* self) {
-        auto* session = static_cast<TCameraSession*>(self);
-        if (session->FProgress && *session->FProgress && session->FProgressTarget > 0)
-          (*session->FProgress)(static_cast<int>(std::min(99.0f, 100 * current / session->FProgressTarget)));
-      },
-      [](GPContext*, unsigned, void*) {}, this);
-  TFile file;
-  const int r =
-      gp_camera_file_get(FCamera, newFile.Folder.c_str(), newFile.Name.c_str(), GP_FILE_TYPE_NORMAL, file.F, FContext);
-  gp_context_set_progress_funcs(FContext, nullptr, nullptr, nullptr, nullptr);
-  FProgress = nullptr;
-  if (r < GP_OK) return Fail("gp_camera_file_get", r);
-  const char* data = nullptr;
-  unsigned long size = 0;
-  gp_file_get_data_and_size(file.F, &data, &size);
-  bytes.assign(reinterpret_cast<const std::uint8_t*>(data), reinterpret_cast<const std::uint8_t*>(data) + size);
-  if (progress) progress(100);
-  return GP_OK;
 }
 
 }  // namespace GPhoto

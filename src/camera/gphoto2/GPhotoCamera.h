@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,13 @@ struct TFoundCamera {
   std::string Port;
 };
 
+// A file the camera announced, brought into memory as it was announced:
+// libgphoto2 keeps only the last two pictures it brought over, and none once
+// the camera is closed.
 struct TNewFile {
   std::string Folder;
-  std::string Name;
-  std::uint64_t Size = 0;
+  std::string Name;  // the library's
+  std::shared_ptr<const std::vector<std::uint8_t>> Bytes;
 };
 
 // A widget's value as text (a number as an integer's digits) and, for a
@@ -43,10 +47,11 @@ class TCameraSession {
   TCameraSession& operator=(const TCameraSession&) = delete;
 
   // The camera on `port` ("usb:002,004", "ptpip:192.168.1.20"; a PTP/IP
-  // address cannot be detected, only reached) or, for an empty port, the
-  // first one detected, opened at once: a camera that another program holds
-  // or that does not answer is found out here, not at the first shot.
-  // GP_ERROR_MODEL_NOT_FOUND when there is none.
+  // address cannot be detected, only reached: something must accept a
+  // connection there within NetworkProbeMs) or, for an empty port, the
+  // first one detected; the camera open is found as it is. Cheap: the
+  // camera is not opened (Open says whether another program holds it or it
+  // does not answer). GP_ERROR_MODEL_NOT_FOUND when there is none.
   int Find(const std::string& port, TFoundCamera& found);
   // Opens `camera` unless it is the one open (another one open is closed).
   int Open(const TFoundCamera& camera);
@@ -62,11 +67,10 @@ class TCameraSession {
   int Preview(std::vector<std::uint8_t>& frame);
   // Releases the shutter; the picture is announced later by Poll.
   int Trigger();
-  // The files the camera announced within `timeoutMs`; stops at the first
-  // failure, which it returns.
-  int Poll(int timeoutMs, std::vector<TNewFile>& files);
-  // Brings a file into memory, telling its progress in per cent.
-  int Download(const TNewFile& file, std::vector<std::uint8_t>& bytes, const std::function<void(int)>& progress);
+  // The files the camera announced within `timeoutMs`, each brought into
+  // memory at once when `fetch` (else announced without its bytes); stops at
+  // the first failure, which it returns.
+  int Poll(int timeoutMs, bool fetch, std::vector<TNewFile>& files);
 
   const std::string& LastError() const { return FLastError; }
 
@@ -78,9 +82,20 @@ class TCameraSession {
   _Camera* FCamera = nullptr;
   TFoundCamera FOpen;
   std::string FLastError;
-  const std::function<void(int)>* FProgress = nullptr;
-  float FProgressTarget = 0;
 };
+
+// libgphoto2 has no PTP/IP discovery: a body on the network is driven as the
+// driver's generic PTP/IP camera, which asks the body what it is.
+constexpr const char* NetworkModel = "PTP/IP Camera";
+
+inline bool IsNetworkPort(const std::string& port) { return port.rfind("ptpip:", 0) == 0; }
+
+// How long a network camera's port is given to accept a connection.
+constexpr int NetworkProbeMs = 300;
+
+// Whether something accepts a connection on a "ptpip:" port within
+// `timeoutMs`; any thread.
+bool NetworkCameraAnswers(const std::string& port, int timeoutMs);
 
 // Whether a result means the camera is out of reach (unplugged, switched
 // off, the network connection lost or silent).

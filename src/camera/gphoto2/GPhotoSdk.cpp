@@ -15,11 +15,14 @@
 #include <locale.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -45,15 +48,15 @@ struct TObject {
   int RefCount = 1;
   std::vector<TFoundCamera> Cameras;  // camera list
   TFoundCamera Camera;                // camera
-  // Camera or directory item: the camera went out of reach since it was
-  // taken. As with the maker's library, nothing but the release is honoured
-  // on it then; the camera is reached again through a new camera list.
+  // Camera: it went out of reach since it was taken. As with the maker's
+  // library, nothing but the release is honoured on it then; the camera is
+  // reached again through a new camera list.
   bool ShutDown = false;
   TBytes Data;  // stream
   EdsProgressCallback Progress = nullptr;
   EdsVoid* ProgressContext = nullptr;
   std::uintptr_t Stream = 0;  // live-view image: the stream it fills
-  TNewFile File;              // directory item
+  TNewFile File;              // directory item, with its bytes
 };
 
 // How long the worker waits between calls before it asks the camera for its
@@ -88,6 +91,10 @@ struct TAdapter {
   EdsPoint ZoomPosition{0, 0};
   TClock::time_point AwaitUntil{};
   TClock::time_point LastPoll{};
+  // The shots taken in this process (never reset: a reconnected camera's
+  // names do not repeat), and the kinds of file the last one brought.
+  unsigned Shot = 0;
+  std::set<std::string> ShotFiles;
 };
 
 // Never destroyed: callers may outlive static destruction.
@@ -147,8 +154,9 @@ void PrepareWorkerThread(TAdapter& a) {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
-// The camera went out of reach: its session ends, its references and the
-// files it announced are dead, and the caller's state handler hears of it.
+// The camera went out of reach: its session ends, its reference is dead,
+// and the caller's state handler hears of it. The files it announced were
+// brought over with their announcement and can still be downloaded.
 void CameraGoneNow(TAdapter& a) {
   Trace("gphoto2: the camera is gone");
   a.Session->Close();
@@ -158,8 +166,6 @@ void CameraGoneNow(TAdapter& a) {
   {
     std::lock_guard guard(a.Lock);
     if (auto it = a.Objects.find(a.SessionCamera); it != a.Objects.end()) it->second.ShutDown = true;
-    for (auto& [id, object] : a.Objects)
-      if (object.Kind == TKind::DirItem) object.ShutDown = true;
     handler = a.StateHandler;
     context = a.StateContext;
   }
@@ -182,7 +188,28 @@ EdsError Result(TAdapter& a, int result) {
   }
 }
 
-void Announce(TAdapter& a, const TNewFile& file) {
+// A directory item's name: "IMG_0001.CR2", "IMG_0001.JPG". libgphoto2
+// names a shot's files from a counter of files (capt0000.cr2,
+// capt0001.jpg) that starts again with each session; the booth pairs a RAW
+// file with its JPEG by the name's stem, so both files of one shot take the
+// shot's number. A second file of a kind already brought for the shot is a
+// shot of its own (the body's own shutter button).
+std::string ShotName(TAdapter& a, const std::string& libraryName) {
+  const auto dot = libraryName.rfind('.');
+  std::string extension = dot == std::string::npos ? "JPG" : libraryName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (a.Shot == 0 || !a.ShotFiles.insert(extension).second) {
+    ++a.Shot;
+    a.ShotFiles = {extension};
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "IMG_%04u.%s", a.Shot, extension.c_str());
+  return name;
+}
+
+void Announce(TAdapter& a, TNewFile file) {
+  const std::string library = file.Folder + "/" + file.Name;
+  file.Name = ShotName(a, file.Name);
   EdsObjectEventHandler handler;
   EdsVoid* context;
   EdsBaseRef item;
@@ -196,7 +223,7 @@ void Announce(TAdapter& a, const TNewFile& file) {
     object.File = file;
     item = NewObject(a, std::move(object));
   }
-  Trace("gphoto2: new file " + file.Folder + "/" + file.Name);
+  Trace("gphoto2: new file " + library + " as " + file.Name);
   a.Events.Post([handler, item, context] { handler(kEdsObjectEvent_DirItemRequestTransfer, item, context); });
 }
 
@@ -208,11 +235,12 @@ void Idle(TAdapter& a) {
   if (!awaiting && now - a.LastPoll < PollInterval) return;
   a.LastPoll = now;
   std::vector<TNewFile> files;
-  const int r = a.Session->Poll(awaiting ? 50 : 10, files);
+  // Pictures the card keeps are the camera's: only those for the computer
+  // are brought over and announced.
+  const bool forHost = a.SaveTo & kEdsSaveTo_Host;
+  const int r = a.Session->Poll(awaiting ? 50 : 10, forHost, files);
   for (const TNewFile& file : files) {
-    // Pictures the card keeps are the camera's: only those for the
-    // computer are asked to be brought over.
-    if (!(a.SaveTo & kEdsSaveTo_Host)) continue;
+    if (!forHost || !file.Bytes) continue;
     a.AwaitUntil = {};
     Announce(a, file);
   }
@@ -385,18 +413,21 @@ EdsError EDSAPI EdsGetCameraList(EdsCameraListRef* outCameraListRef) {
   const std::string port = TConfiguration::FInstance ? TConfiguration::FInstance->General().CameraPort : "";
   TObject list;
   list.Kind = TKind::CameraList;
-  a.Worker.Run([&] {
-    // A camera in session is the one found; it is not opened a second time.
-    TFoundCamera found;
-    const int r = a.Session->Find(port, found);
-    if (r >= GP_OK) {
-      list.Cameras.push_back(found);
-      SetCameraNotice("");
-      return;
-    }
-    const std::string where = found.Port.empty() ? port : found.Port;
-    SetCameraNotice(r == GP_ERROR_IO_USB_CLAIM ? ClaimedNotice(where) : NotFoundNotice(port));
-  });
+  // Cheap, as it is asked from the UI thread: the camera is only detected
+  // (or, on the network, something accepts a connection on its port); the
+  // session's opening finds out whether it is held or answers.
+  if (IsNetworkPort(port)) {
+    if (NetworkCameraAnswers(port, NetworkProbeMs))
+      list.Cameras.push_back({NetworkModel, port});
+    else
+      SetCameraNotice(NotFoundNotice(port));
+  } else {
+    const bool ran = a.Worker.Run([&] {
+      TFoundCamera found;
+      if (a.Session->Find(port, found) >= GP_OK) list.Cameras.push_back(found);
+    });
+    if (ran && list.Cameras.empty()) SetCameraNotice(NotFoundNotice(port));
+  }
   std::lock_guard guard(a.Lock);
   *outCameraListRef = NewObject(a, std::move(list));
   return EDS_ERR_OK;
@@ -498,11 +529,14 @@ EdsError EDSAPI EdsOpenSession(EdsCameraRef inCameraRef) {
   a.Worker.Run([&] {
     const int r = a.Session->Open(wanted);
     if (r < GP_OK) {
-      if (r == GP_ERROR_IO_USB_CLAIM) SetCameraNotice(ClaimedNotice(wanted.Port));
+      const std::string port =
+          TConfiguration::FInstance ? TConfiguration::FInstance->General().CameraPort : std::string();
+      SetCameraNotice(r == GP_ERROR_IO_USB_CLAIM ? ClaimedNotice(wanted.Port) : NotFoundNotice(port));
       // Not reached: a camera that never opened is not "gone".
       err = r == GP_ERROR_CAMERA_BUSY ? EDS_ERR_DEVICE_BUSY : EDS_ERR_DEVICE_NOT_FOUND;
       return;
     }
+    SetCameraNotice("");
     if (a.SessionCamera != Id(inCameraRef)) {
       // A new session: the body shows its live view on its own screen and
       // keeps its pictures on its card until told otherwise.
@@ -634,6 +668,10 @@ EdsError EDSAPI EdsSendCommand(EdsCameraRef inCameraRef, EdsCameraCommand inComm
     if (inCommand == kEdsCameraCommand_TakePicture) {
       if (inParam != 0) return EDS_ERR_INVALID_PARAMETER;
       const EdsError err = Result(a, a.Session->Trigger());
+      if (err == EDS_ERR_OK) {
+        ++a.Shot;
+        a.ShotFiles.clear();
+      }
       if (err == EDS_ERR_OK && (a.SaveTo & kEdsSaveTo_Host)) a.AwaitUntil = TClock::now() + PictureWait;
       return err;
     }
@@ -662,7 +700,7 @@ EdsError EDSAPI EdsGetDirectoryItemInfo(EdsDirectoryItemRef inDirItemRef, EdsDir
   if (!item) return EDS_ERR_INVALID_HANDLE;
   if (!outDirItemInfo) return EDS_ERR_INVALID_POINTER;
   std::memset(outDirItemInfo, 0, sizeof *outDirItemInfo);
-  outDirItemInfo->size = item->File.Size;
+  outDirItemInfo->size = item->File.Bytes ? item->File.Bytes->size() : 0;
   std::snprintf(outDirItemInfo->szFileName, EDS_MAX_NAME, "%s", item->File.Name.c_str());
   return EDS_ERR_OK;
 }
@@ -692,9 +730,12 @@ EdsError EDSAPI EdsSetProgressCallback(EdsBaseRef inRef, EdsProgressCallback inP
   return EDS_ERR_OK;
 }
 
+// The picture was brought into memory with its announcement: it is handed
+// over from there, even when the camera has gone since, its progress told
+// as it is copied.
 EdsError EDSAPI EdsDownload(EdsDirectoryItemRef inDirItemRef, EdsUInt64 inReadSize, EdsStreamRef outStream) {
   TAdapter& a = A();
-  TNewFile file;
+  std::shared_ptr<const TBytes> bytes;
   EdsProgressCallback progress;
   EdsVoid* context;
   {
@@ -703,26 +744,36 @@ EdsError EDSAPI EdsDownload(EdsDirectoryItemRef inDirItemRef, EdsUInt64 inReadSi
     TObject* item = Find(a, inDirItemRef, TKind::DirItem);
     TObject* stream = Find(a, outStream, TKind::Stream);
     if (!item || !stream) return EDS_ERR_INVALID_HANDLE;
-    if (item->ShutDown) return EDS_ERR_DEVICE_NOT_FOUND;
-    if (item->File.Size && inReadSize > item->File.Size) return EDS_ERR_INVALID_LENGTH;
-    file = item->File;
+    bytes = item->File.Bytes;
+    if (!bytes) return EDS_ERR_DEVICE_NOT_FOUND;
+    if (inReadSize > bytes->size()) return EDS_ERR_INVALID_LENGTH;
     progress = stream->Progress;
     context = stream->ProgressContext;
   }
-  TBytes bytes;
-  EdsError err = EDS_ERR_DEVICE_NOT_FOUND;
-  a.Worker.Run([&] {
-    if (!a.Session || !a.Session->IsOpen()) return;
-    err = Result(a, a.Session->Download(file, bytes, [&](int percent) {
+  constexpr std::size_t Step = 1 << 20;
+  const std::size_t size = inReadSize ? static_cast<std::size_t>(inReadSize) : bytes->size();
+  TBytes copy;
+  copy.reserve(size);
+  int told = -1;
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min(Step, size - done);
+    copy.insert(copy.end(), bytes->begin() + done, bytes->begin() + done + n);
+    done += n;
+    const int percent = static_cast<int>(done * 100 / size);
+    if (progress && percent != told) {
       EdsBool cancel = 0;
-      if (progress) progress(static_cast<EdsUInt32>(percent), context, &cancel);
-    }));
-  });
-  if (err != EDS_ERR_OK) return err;
+      progress(static_cast<EdsUInt32>(percent), context, &cancel);
+      told = percent;
+    }
+  }
+  if (progress && told != 100) {
+    EdsBool cancel = 0;
+    progress(100, context, &cancel);
+  }
   std::lock_guard guard(a.Lock);
   TObject* stream = Find(a, outStream, TKind::Stream);
   if (!stream) return EDS_ERR_INVALID_HANDLE;
-  stream->Data = std::move(bytes);
+  stream->Data = std::move(copy);
   return EDS_ERR_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "simulator/camera/SimExif.h"
 #include "simulator/camera/SimLook.h"
 #include "simulator/lights/SimLights.h"
 
@@ -333,25 +334,37 @@ void TBody::Release() {
   std::lock_guard guard(FLock);
   TJob job;
   job.ToCard = Find(Prop::CaptureDestination)->Value != DestinationComputer;
-  PictureOf(Find(Prop::ImageFormat)->Value, job.Width, job.Height, job.Quality);
+  const std::uint32_t format = Find(Prop::ImageFormat)->Value;
+  PictureOf(format, job.Width, job.Height, job.Quality);
+  job.Raw = false;
+  job.Jpeg = false;
+  for (std::uint32_t file : {(format >> 8) & 0xFF, format & 0xFF}) {
+    if (file == 0) continue;
+    ((file & 0x0F) == 4 ? job.Raw : job.Jpeg) = true;
+  }
+  if (!job.Raw) job.Jpeg = true;
+  job.Tv = Find(Prop::ShutterSpeed)->Value;
+  job.Av = Find(Prop::Aperture)->Value;
+  job.Iso = Find(Prop::ISOSpeed)->Value;
   job.Look = LookLocked();
   job.Session = FSession;
   TProperty& counter = *Find(Prop::ShutterCounter);
   ++counter.Value;
   char name[16];
-  std::snprintf(name, sizeof name, "IMG_%04u.JPG", (counter.Value - 1) % 9999 + 1);
+  std::snprintf(name, sizeof name, "IMG_%04u", (counter.Value - 1) % 9999 + 1);
   job.Name = name;
+  job.Handle = NewHandle(job.ToCard);
+  job.JpegHandle = job.Raw && job.Jpeg ? NewHandle(job.ToCard) : job.Handle;
   if (job.ToCard) {
-    job.Handle = FNextCardHandle++;
     TProperty& shots = *Find(Prop::AvailableShots);
     if (shots.Value > 0) --shots.Value;
-  } else {
-    job.Handle = FNextMemoryHandle++;
   }
   FJobs.push_back(std::move(job));
   ++FBusy;
   FWake.notify_all();
 }
+
+std::uint32_t TBody::NewHandle(bool toCard) { return toCard ? FNextCardHandle++ : FNextMemoryHandle++; }
 
 std::shared_ptr<const TBytes> TBody::Picture(const TJob& job) {
   // A few looks are kept, as a booth goes through a few settings.
@@ -382,22 +395,41 @@ void TBody::Work() {
     FJobs.pop_front();
     lock.unlock();
     std::shared_ptr<const TBytes> bytes = Picture(job);
-    lock.lock();
-    TObject object;
-    object.Handle = job.Handle;
-    object.Name = job.Name;
-    object.Width = job.Width;
-    object.Height = job.Height;
-    object.Bytes = std::move(bytes);
-    if (job.ToCard) {
-      object.StorageID = CardStorage;
-      object.Parent = PictureFolder;
+    std::vector<TObject> files;
+    auto file = [&](std::uint32_t handle, std::uint16_t format, const char* extension,
+                    std::shared_ptr<const TBytes> content) {
+      TObject object;
+      object.Handle = handle;
+      object.Format = format;
+      object.Name = job.Name + extension;
+      object.Width = job.Width;
+      object.Height = job.Height;
+      object.Bytes = std::move(content);
+      if (job.ToCard) {
+        object.StorageID = CardStorage;
+        object.Parent = PictureFolder;
+      }
+      Stamp(object);
+      files.push_back(std::move(object));
+    };
+    if (job.Raw) {
+      SimCamera::TShotExif exif;
+      exif.Width = job.Width;
+      exif.Height = job.Height;
+      exif.Tv = job.Tv;
+      exif.Av = job.Av;
+      exif.ISO = job.Iso;
+      exif.Time = std::time(nullptr);
+      file(job.Handle, FormatCanonRaw, ".CR2", std::make_shared<const TBytes>(SimCamera::MakeCr2(*bytes, exif)));
     }
-    Stamp(object);
+    if (job.Jpeg) file(job.JpegHandle, FormatExifJpeg, ".JPG", bytes);
+    lock.lock();
     // A picture for a computer that has gone since is let go with it.
     const bool current = job.Session == FSession;
-    if (job.ToCard || current) FObjects[object.Handle] = object;
-    if (current) FNews.push_back(object);
+    for (const TObject& object : files) {
+      if (job.ToCard || current) FObjects[object.Handle] = object;
+      if (current) FNews.push_back(object);
+    }
     --FBusy;
     FIdle.notify_all();
   }

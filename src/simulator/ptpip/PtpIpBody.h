@@ -39,8 +39,10 @@ enum class TKind { U8, U16, U32, I32, String, ImageFormat };
 // Image format values: each file is a byte, its size in the high nibble (0
 // large, 1 medium, 2 small) and its compression in the low one (2 normal
 // JPEG, 3 fine JPEG, 4 RAW); the first file in bits 8-15, a second one in
-// bits 0-7 (0 for none). A RAW file is not simulated: a format with one
-// brings its JPEG, or a large fine JPEG for RAW alone.
+// bits 0-7 (0 for none). A RAW file is a CR2 (TIFF-structured, as the
+// simulated SDK camera makes it, simulator/camera/SimExif.h) around a large
+// JPEG of the picture; with RAW and JPEG the CR2 comes first, then the JPEG,
+// both under one number.
 constexpr std::uint32_t LargeFineJpeg = 0x0300;
 constexpr std::uint32_t LargeNormalJpeg = 0x0200;
 constexpr std::uint32_t MediumFineJpeg = 0x1300;
@@ -129,6 +131,9 @@ class TBody {
  private:
   struct TJob {
     std::uint32_t Handle;
+    std::uint32_t JpegHandle;  // of the JPEG beside a CR2
+    bool Raw, Jpeg;            // the files it brings
+    std::uint32_t Tv, Av, Iso;
     bool ToCard;
     int Width, Height, Quality;
     SimScene::TLook Look;
@@ -146,6 +151,7 @@ class TBody {
   SimScene::TLook LookLocked() const;
   void Work();
   std::shared_ptr<const TBytes> Picture(const TJob& job);
+  std::uint32_t NewHandle(bool toCard);
 
   mutable std::mutex FLock;
   std::vector<TProperty> FProps;

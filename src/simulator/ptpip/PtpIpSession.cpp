@@ -95,8 +95,8 @@ TBytes DeviceInfo() {
   for (std::uint16_t e : EosEvents()) events.push_back(e);
   w.U16Array(events);
   w.U16Array({Prop::BatteryLevel});
-  w.U16Array({FormatExifJpeg});
-  w.U16Array({FormatAssociation, FormatExifJpeg});
+  w.U16Array({FormatExifJpeg, FormatCanonRaw});
+  w.U16Array({FormatAssociation, FormatExifJpeg, FormatCanonRaw});
   w.String("Canon Inc.").String("Canon EOS 5D Mark IV").String("3-1.0.0").String("083021000001");
   return w.Take();
 }

@@ -155,6 +155,7 @@ constexpr std::uint32_t OutputPc = 2;
 // Object formats and association type.
 constexpr std::uint16_t FormatAssociation = 0x3001;
 constexpr std::uint16_t FormatExifJpeg = 0x3801;
+constexpr std::uint16_t FormatCanonRaw = 0xB103;  // a CR2
 constexpr std::uint16_t AssociationGenericFolder = 0x0001;
 
 // Appends little-endian values to a buffer.

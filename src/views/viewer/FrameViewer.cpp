@@ -2,9 +2,12 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QStringList>
 #include <QMimeData>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
+#include <optional>
 
 #include "configuration/Configuration.h"
 #include "views/common/Dialogs.h"
@@ -17,12 +20,39 @@ namespace {
 constexpr QRgb GuideLineColor = 0xFF72CBD1;
 constexpr qreal OpenButtonWidth = 193;
 constexpr qreal OpenButtonHeight = 46;
+// The record's box: the shooting view's notice, smaller.
+constexpr qreal RecordMargin = 8;
+constexpr qreal RecordPadding = 6;
+constexpr qreal RecordFontSize = 12;
 
 void LoadButton(TTavImageButton* button, const QString& name) {
   button->BitmapDefault().LoadFromFile(":/images/viewer/" + name + ".svg");
   button->BitmapMouseOver().LoadFromFile(":/images/viewer/" + name + "_over.svg");
   button->BitmapPressed().LoadFromFile(":/images/viewer/" + name + "_pressed.svg");
   button->setCursor(Qt::PointingHandCursor);
+}
+
+// The record as the operator reads it, a line a subject; what the record
+// lacks is left out.
+QString RecordLines(const TShotSummary& r) {
+  const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+  QStringList lines;
+  lines << QString::fromUtf8("모드  ") + q(r.Mode);
+  if (!r.Taken.empty()) lines << QString::fromUtf8("촬영 일시  ") + q(r.Taken);
+  QStringList exposure;
+  if (!r.Shutter.empty()) exposure << "Tv " + q(r.Shutter);
+  if (!r.Diaphragm.empty()) exposure << "Av " + q(r.Diaphragm);
+  if (!r.ISO.empty()) exposure << "ISO " + q(r.ISO);
+  if (!exposure.isEmpty()) lines << exposure.join(QString::fromUtf8("  ·  "));
+  if (!r.WhiteBalance.empty())
+    lines << QString::fromUtf8("화이트 밸런스  ") + q(r.WhiteBalance) +
+                 (r.ColorTemperature.empty() ? QString() : " " + q(r.ColorTemperature) + " K");
+  if (!r.Lighting.empty())
+    lines << QString::fromUtf8("조명  ") + q(r.Lighting) +
+                 (r.LightsOff || r.LightingBrightness.empty()
+                      ? QString()
+                      : QString::fromUtf8("  ·  밝기 ") + q(r.LightingBrightness));
+  return lines.join('\n');
 }
 
 QString FirstLocalFile(const QMimeData* data) {
@@ -90,6 +120,24 @@ TFrameViewer::TFrameViewer(QWidget* owner) : TFrame(owner, "TFrameViewer", 368, 
   TavImageButtonOpenImageSmall->SetAlign(TAlignLayout::Right);
   LoadButton(TavImageButtonOpenImageSmall, "open_image_small");
   TavImageButtonOpenImageSmall->hide();
+
+  // Over everything but the header, invisible to the pointer: the controls
+  // beneath keep it, and the pane its enter and leave.
+  RectangleRecord = new TRectangle(LayoutContainer);
+  RectangleRecord->SetName("RectangleRecord");
+  RectangleRecord->SetFillColor(QColor(0x32, 0x32, 0x32, 0xE6));
+  RectangleRecord->SetCornerRadius(6);
+  RectangleRecord->SetHitTest(false);
+  RectangleRecord->setAttribute(Qt::WA_TransparentForMouseEvents);
+  RectangleRecord->hide();
+  LabelRecord = new TLabel(RectangleRecord);
+  LabelRecord->SetName("LabelRecord");
+  LabelRecord->SetAlign(TAlignLayout::Contents);
+  LabelRecord->SetMargins(RecordPadding + 2, RecordPadding, RecordPadding + 2, RecordPadding);
+  LabelRecord->SetFontColor(Qt::white);
+  LabelRecord->SetFontSize(RecordFontSize);
+  LabelRecord->SetTextAlign(Qt::AlignLeft | Qt::AlignTop);
+  LabelRecord->SetWordWrap(true);
 
   TavImageButtonOpenImage->OnClick = [this](TControl* s) { TavImageButtonOpenImageClick(s); };
   TavImageButtonOpenImageSmall->OnClick = [this](TControl* s) { TavImageButtonOpenImageSmallClick(s); };
@@ -160,6 +208,21 @@ void TFrameViewer::LayoutPane() {
   }
   FZoom.SetPaneSize(QSizeF(w, h));
   ShowZoom();
+  PlaceRecord();
+}
+
+// At the pane's bottom, as high as its lines.
+void TFrameViewer::PlaceRecord() {
+  const qreal w = std::max<qreal>(0, Width() - 2 * RecordMargin);
+  RectangleRecord->SetBounds(RecordMargin, RectangleRecord->Y(), w, RectangleRecord->Height());
+  const qreal h = LabelRecord->TextHeight() + 2 * RecordPadding;
+  RectangleRecord->SetBounds(RecordMargin, Height() - RecordMargin - h, w, h);
+}
+
+void TFrameViewer::UpdateRecord() {
+  const bool pointerOn = FPointerInContainer || FPointerInPicture || FPointerInHeader;
+  const bool dragging = FIsImageMoving || FGridXMove || FGridYMove;
+  RectangleRecord->setVisible(pointerOn && !dragging && !LabelRecord->Text().isEmpty());
 }
 
 void TFrameViewer::ShowZoom() { ImageViewer->SetView(FZoom.Displayed(), FZoom.Position()); }
@@ -169,6 +232,7 @@ QPointF TFrameViewer::LinePosition() const { return QPointF(RectangleY->X(), Rec
 void TFrameViewer::SetImageDragState(bool IsDrag) {
   FIsImageMoving = IsDrag;
   setCursor(IsDrag ? Qt::ClosedHandCursor : Qt::ArrowCursor);
+  UpdateRecord();
 }
 
 Qt::CursorShape TFrameViewer::getCursor(float X, float Y) const {
@@ -184,6 +248,10 @@ void TFrameViewer::OpenPicture(const QString& fileName) {
   ImageViewer->LoadFromFile(fileName);
   TavImageButtonOpenImage->hide();
   TavImageButtonOpenImageSmall->show();
+  const std::optional<TShotSummary>& record = ImageViewer->Picture()->Record();
+  LabelRecord->SetText(record ? RecordLines(*record) : QString());
+  PlaceRecord();
+  UpdateRecord();
 }
 
 void TFrameViewer::OpenFromDialog() {
@@ -239,6 +307,7 @@ void TFrameViewer::UpdateWheelControl() {
   // Leaving the picture for the open button or the header band is still
   // inside the pane: the list must stay still there too.
   const bool inside = FPointerInContainer || FPointerInPicture || FPointerInHeader;
+  UpdateRecord();
   Notify<IViewerWheelControl>(&IViewerWheelControl::SetWheelDisable, inside);
 }
 
@@ -292,6 +361,7 @@ void TFrameViewer::RectangleGridBGMouseDown(TControl*, Qt::MouseButton, Qt::Keyb
   FGridXMove = FGridXMove || drag.Horizontal;
   FPositionOldX = static_cast<float>(X);
   FPositionOldY = static_cast<float>(Y);
+  UpdateRecord();
 }
 
 void TFrameViewer::RectangleGridBGMouseMove(TControl*, Qt::MouseButton, Qt::KeyboardModifiers, qreal X, qreal Y) {
@@ -317,6 +387,7 @@ void TFrameViewer::RectangleGridBGMouseUp(TControl*, Qt::MouseButton, Qt::Keyboa
   setCursor(getCursor(static_cast<float>(X), static_cast<float>(Y)));
   FGridXMove = false;
   FGridYMove = false;
+  UpdateRecord();
 }
 
 bool TFrameViewer::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,11 @@
 //
 // While the guide lines show, their transparent drag surface lies over the
 // picture and the large open button, so the pointer moves the lines only.
+//
+// While the pointer is on the pane (and drags nothing), a picture saved with
+// the booth's record shows it in a box at the pane's bottom: mode, time of the
+// shot, Tv, Av, ISO, white balance and lights. The box lets the pointer
+// through; a picture without a record shows none.
 #pragma once
 
 #include <QString>
@@ -17,6 +22,7 @@
 #include "views/common/Frame.h"
 #include "views/viewer/ViewerImage.h"
 #include "views/viewer/ViewerZoom.h"
+#include "views/widgets/StdCtrls.h"
 #include "views/widgets/TavImageButton.h"
 
 class TFrameViewer : public TFrame, public IViewerListener {
@@ -36,6 +42,8 @@ class TFrameViewer : public TFrame, public IViewerListener {
   TRectangle* RectangleGridBG;
   TLayout* LayoutHeader;
   TTavImageButton* TavImageButtonOpenImageSmall;
+  TRectangle* RectangleRecord;  // the shown picture's record, on hover
+  TLabel* LabelRecord;
 
   void SetGroupNum(int GroupNum) { FGroupNum = GroupNum; }
   int GroupNum() const { return FGroupNum; }
@@ -59,6 +67,10 @@ class TFrameViewer : public TFrame, public IViewerListener {
   // Opens a picture into the pane as the open buttons do; raises
   // EPictureLoad and leaves the pane as it was when the file is refused.
   void OpenPicture(const QString& fileName);
+  // The text the pane shows of its picture's record on hover; empty without
+  // a picture or a record.
+  QString RecordText() const { return LabelRecord->Text(); }
+  bool IsRecordShown() const { return !RectangleRecord->isHidden(); }
 
   // IViewerListener
   void ToggleGuideLine() override;
@@ -95,6 +107,8 @@ class TFrameViewer : public TFrame, public IViewerListener {
   void LayoutPane();
   void ShowZoom();
   void UpdateWheelControl();
+  void PlaceRecord();
+  void UpdateRecord();
 
   int FGroupNum = 0;
   bool FGridXMove = false;

@@ -49,11 +49,15 @@ class GPhotoController : public TGPhotoFixture {
  protected:
   // Pictures handed to the view, with the progress seen.
   void CollectPictures() {
-    Canon().SetOnTakePicture([this](TCanon*, TMemoryStream& stream) { FPictures.push_back(stream.TakeBytes()); });
+    Canon().SetOnTakePicture([this](TCanon*, TMemoryStream& stream) {
+      FNames.push_back(stream.FileName());
+      FPictures.push_back(stream.TakeBytes());
+    });
     Canon().SetOnDownloadProgress([this](TCanon*, std::int32_t percent) { FProgress.push_back(percent); });
     Canon().SetOnDownloadEnd([this](TCanon*) { ++FDownloadEnds; });
   }
   std::vector<std::vector<std::uint8_t>> FPictures;
+  std::vector<std::string> FNames;
   std::vector<std::int32_t> FProgress;
   int FDownloadEnds = 0;
 };
@@ -179,6 +183,43 @@ TEST_F(GPhotoController, AShotIsBroughtIntoMemoryAtFullSize) {
   EXPECT_EQ(FDownloadEnds, 1);
 }
 
+// The booth pairs a shot's RAW file with its JPEG by the name's stem; the
+// library names them from a count of files that starts again with each
+// session.
+TEST_F(GPhotoController, ARawAndJpegShotIsTwoFilesOfOneNameAndNamesDoNotRepeatAfterAReconnect) {
+  CollectPictures();
+  InitializeAndOpen();
+  Canon().SetImageQuality(0x00640013);  // RAW + large fine JPEG
+  ASSERT_EQ(FBody->Value(BodyImageFormat), 0x0403);
+  Canon().TakePicture();
+  ASSERT_TRUE(WaitFor([&] { return FPictures.size() == 2; }, 30000));
+  ASSERT_EQ(FNames[0].size(), 12u) << FNames[0];
+  const std::string stem = FNames[0].substr(0, 8);
+  EXPECT_EQ(FNames, (std::vector<std::string>{stem + ".CR2", stem + ".JPG"}));
+  EXPECT_EQ(std::string(FPictures[0].begin(), FPictures[0].begin() + 4), std::string("II*\0", 4));
+  EXPECT_EQ(std::string(FPictures[0].begin() + 8, FPictures[0].begin() + 10), "CR");
+  EXPECT_EQ(JpegSize(FPictures[1]), (std::pair<int, int>{5184, 3456}));
+
+  // RAW alone: one CR2, under a name of its own.
+  Canon().SetImageQuality(0x0064FF0F);
+  Canon().TakePicture();
+  ASSERT_TRUE(WaitFor([&] { return FPictures.size() == 3; }, 30000));
+  EXPECT_EQ(FNames[2].substr(9), "CR2");
+  EXPECT_NE(FNames[2].substr(0, 8), stem);
+  WaitFor([] { return false; }, 500);
+  EXPECT_EQ(FPictures.size(), 3u);
+
+  // A new session of the library: the next shot's name is still new.
+  FBody->Control("drop");
+  ASSERT_TRUE(WaitFor([&] { return FListener.Shutdowns == 1; }, 30000));
+  Canon().Open();
+  ASSERT_TRUE(WaitFor([&] { return FListener.Opens == 2; }, 30000));
+  Canon().TakePicture();
+  ASSERT_TRUE(WaitFor([&] { return FPictures.size() == 4; }, 30000));
+  EXPECT_EQ(FNames[3].substr(9), "CR2");
+  for (int earlier : {0, 2}) EXPECT_NE(FNames[3].substr(0, 8), FNames[earlier].substr(0, 8));
+}
+
 TEST_F(GPhotoController, ABusyShutterFiresOnceTheBodyIsFree) {
   CollectPictures();
   InitializeAndOpen();
@@ -248,6 +289,37 @@ TEST_F(GPhotoController, TheLibrarysDisconnectTakesNoDescriptorOfTheProgram) {
   close(board[0]);
   close(board[1]);
   signal(SIGPIPE, previous);
+}
+
+// The shooting view asks for a camera that has gone every 2 s, and the
+// camera list is taken on the UI thread: a network body that accepts a
+// connection and never answers must not hold the UI up while it is asked.
+TEST_F(GPhotoController, ASilentBodyAskedForAgainDoesNotHoldUpTheUiThread) {
+  using namespace std::chrono;
+  InitializeAndOpen();
+  FBody->Control("silent");
+  ASSERT_TRUE(WaitFor([&] { return FListener.Shutdowns == 1; }, 30000));
+  auto longest = milliseconds(0);
+  const auto end = steady_clock::now() + seconds(7);
+  auto nextTry = steady_clock::now();
+  while (steady_clock::now() < end) {
+    if (steady_clock::now() >= nextTry) {
+      Canon().Open();
+      nextTry = steady_clock::now() + seconds(2);
+    }
+    const auto start = steady_clock::now();
+    FDispatcher.WaitAndProcess(5);
+    longest = std::max(longest, duration_cast<milliseconds>(steady_clock::now() - start));
+  }
+  EXPECT_LT(longest.count(), 300);
+  EXPECT_EQ(FListener.Opens, 1);
+
+  FBody->Control("answer");
+  ASSERT_TRUE(WaitFor([&] {
+    if (Canon().QueueCount() == 0 && FListener.Opens < 2) Canon().Open();
+    return FListener.Opens >= 2;
+  }, 60000));
+  EXPECT_TRUE(CameraNotice().empty());
 }
 
 TEST_F(GPhotoController, NoCameraOnThePortIsToldPlainly) {
