@@ -94,9 +94,14 @@ TEST_F(ShootingView, AModeChangeSendsCameraSettingsThenLightsThenMotor) {
 TEST_F(ShootingView, ABadLiveFrameIsSkipped) {
   TFrameSulo* view = MakeView();
   ASSERT_TRUE(Pump([&] { return !view->ImageLiveView->Bitmap().IsEmpty(); }));
-  const qint64 shown = view->ImageLiveView->Bitmap().Image().cacheKey();
   SimCamera::SetFrameFault(SimCamera::TFault::Corrupt);
-  const std::uint64_t served = SimCamera::FramesServed();
+  // A good frame served before the fault may still be on its way to the
+  // screen: the picture shown is taken once a bad one has been served and
+  // handled.
+  std::uint64_t served = SimCamera::FramesServed();
+  ASSERT_TRUE(Pump([&] { return SimCamera::FramesServed() >= served + 2; }));
+  const qint64 shown = view->ImageLiveView->Bitmap().Image().cacheKey();
+  served = SimCamera::FramesServed();
   ASSERT_TRUE(Pump([&] { return SimCamera::FramesServed() >= served + 3; }));
   EXPECT_EQ(view->ImageLiveView->Bitmap().Image().cacheKey(), shown);
   SimCamera::SetFrameFault(SimCamera::TFault::None);
