@@ -76,6 +76,21 @@ fi
 started=$(date +%s)
 elapsed() { echo "$(($(date +%s) - started))s"; }
 
+# One run at a time in this tree: a second one would build into the same
+# folders and share the Wine prefixes, and each would spoil the other's
+# builds, installers and results. The lock names the running check's process.
+lock=$win64/windows-check.pid
+mkdir -p "$win64"
+until (set -C; echo $$ > "$lock") 2> /dev/null; do
+  holder=$(cat "$lock" 2> /dev/null || true)
+  if [ -n "$holder" ] && kill -0 "$holder" 2> /dev/null; then
+    echo "Another scripts/windows-check.sh (process $holder) is running in this tree: start this one when it has ended."
+    exit 1
+  fi
+  rm -f "$lock"  # left by a run that ended without removing it
+done
+trap 'rm -f "$lock"' EXIT
+
 # --- Qt, libjpeg-turbo and exiv2 for Windows -------------------------------
 # One folder holding qt/, jpeg/ and exiv2/ for ARCH. scripts/windows-qt.sh
 # makes and caches it; without that script the ready 64-bit Qt of the shared
@@ -188,6 +203,7 @@ board_pid=""
 cleanup() {
   if [ -n "$board_pid" ]; then kill "$board_pid" 2> /dev/null || true; fi
   wineserver --kill > /dev/null 2>&1 || true
+  rm -f "$lock"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
